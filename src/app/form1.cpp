@@ -1,0 +1,216 @@
+#include "form1.h"
+
+#include "activity/framemanager.h"
+#include "formconfigure.h"
+#include "frameoptions.h"
+#include "operator/frameoperator.h"
+#include "platform/dialogs.h"
+#include "platform/named.h"
+#include "registry/frameadmin.h"
+#include "settings/framesetup.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+namespace {
+
+QString dataFile(const MachineServices &machine, const char *name)
+{
+    return QDir(machine.dataFolder).filePath(QLatin1String(name));
+}
+
+} // namespace
+
+Form1::Form1(MachineServices &machine, QWidget *parent)
+    : QMainWindow(parent)
+    , frameOptions(new FrameOptions)
+    , framesetup(new Framesetup)
+    , frameOperator(new FrameOperator)
+    , frameManager(new FrameManager)
+    , frameAdmin(new FrameAdmin)
+    , frameStatus(named(new QGroupBox(QStringLiteral("Status")), "frameStatus"))
+    , LabelSt(named(new QLabel, "LabelSt"))
+    , prgProg(named(new QProgressBar, "prgProg"))
+    , Label18(named(new QLabel(QStringLiteral("Company Code :")), "Label18"))
+    , lblcompanyCode(named(new QLabel, "lblcompanyCode"))
+    , cmdsettings(named(new QPushButton(QStringLiteral("Settings")), "cmdsettings"))
+    , cmdExit(named(new QPushButton(QStringLiteral("Exit")), "cmdExit"))
+    , m_machine(machine)
+    , m_profile(dataFile(machine, "Tarnell.ini"))
+    , m_operationFrames(named(new QStackedWidget, "operationFrames"))
+{
+    setObjectName(QStringLiteral("Form1"));
+    for (QWidget *frame :
+         {static_cast<QWidget *>(frameOptions), static_cast<QWidget *>(framesetup),
+          static_cast<QWidget *>(frameOperator), static_cast<QWidget *>(frameManager),
+          static_cast<QWidget *>(frameAdmin)})
+        m_operationFrames->addWidget(frame);
+
+    auto *central = new QWidget;
+    auto *layout = new QVBoxLayout(central);
+    layout->addWidget(m_operationFrames, 1);
+    layout->addWidget(buildStatusRow());
+    setCentralWidget(central);
+    resize(1000, 720);
+
+    connectNavigation();
+}
+
+Form1::~Form1() = default;
+
+QWidget *Form1::buildStatusRow()
+{
+    LabelSt->setAccessibleDescription(QStringLiteral("Status"));
+    LabelSt->setMinimumWidth(280);
+    prgProg->setAccessibleName(QStringLiteral("Progress"));
+    prgProg->setValue(0);
+    prgProg->setTextVisible(false);
+    auto *statusLayout = new QVBoxLayout(frameStatus);
+    statusLayout->addWidget(LabelSt);
+    statusLayout->addWidget(prgProg);
+
+    Label18->setBuddy(lblcompanyCode);
+    lblcompanyCode->setAccessibleDescription(QStringLiteral("Company code"));
+
+    auto *row = new QWidget;
+    auto *rowLayout = new QGridLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addWidget(frameStatus, 0, 0, 2, 1);
+    rowLayout->setColumnStretch(0, 1);
+    auto *company = new QHBoxLayout;
+    company->addWidget(Label18);
+    company->addWidget(lblcompanyCode);
+    company->addStretch(1);
+    rowLayout->addLayout(company, 0, 1, 1, 2);
+    rowLayout->addWidget(cmdsettings, 1, 1);
+    rowLayout->addWidget(cmdExit, 1, 2);
+    return row;
+}
+
+void Form1::connectNavigation()
+{
+    connect(frameOptions->cmdAdmin, &QPushButton::clicked, this, &Form1::cmdAdmin_Click);
+    connect(frameOptions->cmdOp, &QPushButton::clicked, this, &Form1::cmdOp_Click);
+    connect(frameOptions->cmdSetup, &QPushButton::clicked, this, &Form1::cmdSetup_Click);
+    connect(frameOptions->cmdMgr, &QPushButton::clicked, this, &Form1::cmdMgr_Click);
+    for (QPushButton *back :
+         {framesetup->cmdBack, frameOperator->cmdBack, frameManager->cmdBack, frameAdmin->cmdBack})
+        connect(back, &QPushButton::clicked, this, &Form1::cmdBack_Click);
+    connect(cmdsettings, &QPushButton::clicked, this, &Form1::cmdsettings_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &Form1::cmdExit_Click);
+}
+
+QString Form1::applicationTitle()
+{
+    return QStringLiteral("Orvane Setup Utility");
+}
+
+bool Form1::Form_Load()
+{
+    // The random source was seeded from the clock when main() made it.
+    m_instanceLock = std::make_unique<QLockFile>(dataFile(m_machine, "orvane-setup.lock"));
+    m_instanceLock->setStaleLockTime(0); // a lock is stale only when its process is gone
+    if (!m_instanceLock->tryLock(0)) {
+        const QString text = m_instanceLock->error() == QLockFile::LockFailedError
+                                     ? applicationTitle() + QStringLiteral(" is already running!")
+                                     : QStringLiteral("The data folder cannot be written: ")
+                                               + m_machine.dataFolder;
+        m_machine.dialogs.messageBox(text, applicationTitle(), MsgIcon::Exclamation);
+        return false;
+    }
+
+    loadSettings(m_settings, m_profile);
+    saveSettings(m_settings, m_profile);
+
+    setWindowTitle(applicationTitle()
+                   + QStringLiteral("   V%1.%2.%3")
+                             .arg(ORVANE_VERSION_MAJOR)
+                             .arg(ORVANE_VERSION_MINOR)
+                             .arg(ORVANE_VERSION_PATCH));
+    showOperationFrame(frameOptions);
+
+    loadCompanyNumber(m_settings, m_profile, dataFile(m_machine, "kxcc1.lf"));
+    m_noCardReader = m_settings.IButtonON && !m_settings.CardON;
+    lblcompanyCode->setText(QString::number(m_settings.CompanyCode));
+
+    m_started = true;
+    return true;
+}
+
+void Form1::showOperationFrame(QWidget *frame)
+{
+    m_operationFrames->setCurrentWidget(frame);
+}
+
+QWidget *Form1::visibleOperationFrame() const
+{
+    return m_operationFrames->currentWidget();
+}
+
+void Form1::cmdAdmin_Click()
+{
+    showOperationFrame(frameAdmin);
+}
+
+void Form1::cmdOp_Click()
+{
+    showOperationFrame(frameOperator);
+}
+
+void Form1::cmdSetup_Click()
+{
+    showOperationFrame(framesetup);
+}
+
+void Form1::cmdMgr_Click()
+{
+    showOperationFrame(frameManager);
+}
+
+void Form1::cmdBack_Click()
+{
+    showOperationFrame(frameOptions);
+}
+
+void Form1::cmdsettings_Click()
+{
+    // The dialog is not modal, but the main window stays out of reach while
+    // it is open.
+    centralWidget()->setEnabled(false);
+    auto *dialog = new FormConfigure(m_settings, m_profile, this);
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        centralWidget()->setEnabled(true);
+        dialog->deleteLater();
+    });
+    dialog->show();
+}
+
+void Form1::cmdExit_Click()
+{
+    close();
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void Form1::Form_Unload()
+{
+    // A start-up that ended early leaves the settings file as it was.
+    if (m_started)
+        saveSettings(m_settings, m_profile);
+}

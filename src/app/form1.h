@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/iniprofile.h"
+#include "settings.h"
+
+#include <QLockFile>
+#include <QMainWindow>
+
+#include <memory>
+
+namespace platform {
+class Dialogs;
+}
+class RandomSource;
+class FrameOptions;
+class Framesetup;
+class FrameOperator;
+class FrameManager;
+class FrameAdmin;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+
+// What the program needs of the machine, made once by main() (or a test)
+// and lent to the main window for its whole life.
+struct MachineServices
+{
+    QString dataFolder;
+    platform::Dialogs &dialogs;
+    RandomSource &random;
+};
+
+// The main window: one operation frame at a time, with the status frame,
+// the company code, Settings and Exit always in view. It owns the program's
+// state and lends it to the screens.
+class Form1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit Form1(MachineServices &machine, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Brings the program up in its fixed order. False when the program must
+    // end instead (another instance runs, or the user chose to stop).
+    bool Form_Load();
+
+    static QString applicationTitle();
+
+    Settings &settings() { return m_settings; }
+    bool noCardReader() const { return m_noCardReader; }
+
+    // Shows one operation frame and hides the others.
+    void showOperationFrame(QWidget *frame);
+    QWidget *visibleOperationFrame() const;
+
+    FrameOptions *frameOptions;
+    Framesetup *framesetup;
+    FrameOperator *frameOperator;
+    FrameManager *frameManager;
+    FrameAdmin *frameAdmin;
+
+    QGroupBox *frameStatus;
+    QLabel *LabelSt;
+    QProgressBar *prgProg;
+    QLabel *Label18;
+    QLabel *lblcompanyCode;
+    QPushButton *cmdsettings;
+    QPushButton *cmdExit;
+
+    void cmdAdmin_Click();
+    void cmdOp_Click();
+    void cmdSetup_Click();
+    void cmdMgr_Click();
+    void cmdBack_Click();
+    void cmdsettings_Click();
+    void cmdExit_Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QWidget *buildStatusRow();
+    void connectNavigation();
+    void Form_Unload();
+
+    MachineServices &m_machine;
+    Settings m_settings;
+    IniProfile m_profile;
+    std::unique_ptr<QLockFile> m_instanceLock;
+    bool m_started = false;
+    bool m_noCardReader = false;
+    QStackedWidget *m_operationFrames;
+};

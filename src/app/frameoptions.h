@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// The main menu: one button for each operation.
+class FrameOptions : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit FrameOptions(QWidget *parent = nullptr);
+
+    QLabel *LabelMainTitle;
+    QPushButton *cmdSetup;
+    QPushButton *cmdMgr;
+    QPushButton *cmdOp;
+    QPushButton *cmdAdmin;
+};

@@ -1,0 +1,32 @@
+#include "form1.h"
+#include "platform/datafolder.h"
+#include "platform/qtdialogs.h"
+#include "platform/randomsource.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("orvane-setup"));
+    QApplication::setApplicationDisplayName(Form1::applicationTitle());
+
+    const QString dataFolder
+            = resolveDataFolder(QApplication::arguments(), QApplication::applicationDirPath());
+    if (dataFolder.isEmpty()) {
+        QMessageBox::critical(nullptr, Form1::applicationTitle(),
+                              QStringLiteral("The data folder cannot be created."));
+        return 1;
+    }
+
+    platform::QtDialogs dialogs;
+    RandomSource random;
+    MachineServices machine {dataFolder, dialogs, random};
+    Form1 form(machine);
+    dialogs.setParentWindow(&form);
+    if (!form.Form_Load())
+        return 0;
+    form.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "dialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace platform {
+
+// The dialogs as Qt widgets, shown over the given window.
+class QtDialogs final : public Dialogs
+{
+public:
+    void setParentWindow(QWidget *window) { m_parent = window; }
+
+    MsgAnswer messageBox(const QString &text, const QString &title, MsgIcon icon,
+                         MsgButtons buttons) override;
+    std::optional<QString> inputBox(const QString &prompt, const QString &title,
+                                    const QString &defaultText) override;
+    QString openFileName(const QString &title, const QString &folder,
+                         const QString &filter) override;
+    QString saveFileName(const QString &title, const QString &folder,
+                         const QString &filter) override;
+    void beep() override;
+
+private:
+    QPointer<QWidget> m_parent;
+};
+
+} // namespace platform

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Answers the program's prompts from a script written by the test. A prompt
+// the script did not expect next, or an expected prompt never shown, fails
+// the running test.
+class ScriptedDialogs final : public platform::Dialogs
+{
+public:
+    ~ScriptedDialogs() override;
+
+    void expectMessage(const QString &text, const QString &title, platform::MsgIcon icon,
+                       platform::MsgButtons buttons = platform::MsgButtons::Ok,
+                       platform::MsgAnswer answer = platform::MsgAnswer::Ok);
+    void expectInput(const QString &prompt, std::optional<QString> answer);
+    void expectOpenFile(const QString &answer);
+    void expectSaveFile(const QString &answer);
+
+    bool allAnswered() const { return m_script.isEmpty(); }
+    int beeps() const { return m_beeps; }
+
+    platform::MsgAnswer messageBox(const QString &text, const QString &title,
+                                   platform::MsgIcon icon, platform::MsgButtons buttons) override;
+    std::optional<QString> inputBox(const QString &prompt, const QString &title,
+                                    const QString &defaultText) override;
+    QString openFileName(const QString &title, const QString &folder,
+                         const QString &filter) override;
+    QString saveFileName(const QString &title, const QString &folder,
+                         const QString &filter) override;
+    void beep() override { ++m_beeps; }
+
+private:
+    enum class Kind { Message, Input, OpenFile, SaveFile };
+    struct Step
+    {
+        Kind kind;
+        QString text; // message text or input prompt
+        QString title;
+        platform::MsgIcon icon = platform::MsgIcon::None;
+        platform::MsgButtons buttons = platform::MsgButtons::Ok;
+        platform::MsgAnswer answer = platform::MsgAnswer::Ok;
+        std::optional<QString> textAnswer;
+    };
+
+    // The next step when it is of the given kind; fails the test otherwise.
+    std::optional<Step> next(Kind kind, const QString &shown);
+
+    QList<Step> m_script;
+    int m_beeps = 0;
+};

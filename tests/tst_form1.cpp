@@ -1,0 +1,235 @@
+#include "activity/framemanager.h"
+#include "app/form1.h"
+#include "app/formconfigure.h"
+#include "app/frameoptions.h"
+#include "operator/frameoperator.h"
+#include "platform/randomsource.h"
+#include "registry/frameadmin.h"
+#include "settings/framesetup.h"
+#include "support/scripteddialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A main window over a temporary data folder, with scripted dialogs.
+struct Harness
+{
+    explicit Harness(const QString &folder)
+        : machine {folder, dialogs, random}
+        , form(machine)
+    { }
+
+    QString file(const char *name) const { return machine.dataFolder + u'/' + QLatin1String(name); }
+
+    ScriptedDialogs dialogs;
+    RandomSource random {1};
+    MachineServices machine;
+    Form1 form;
+};
+
+} // namespace
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void firstStartWritesDefaults();
+    void readerSettingsDecideCardReaderUse_data();
+    void readerSettingsDecideCardReaderUse();
+    void secondInstanceRefusesAndWritesNothing();
+    void importsCompanyNumberAtStart();
+    void navigates_data();
+    void navigates();
+    void configurationDialogCorrectsPortAtOnce();
+    void configurationDialogSavesTicksAndPort();
+    void exitSavesSettings();
+};
+
+void TestForm1::firstStartWritesDefaults()
+{
+    QTemporaryDir dir;
+    Harness h(dir.path());
+    QVERIFY(h.form.Form_Load());
+    QCOMPARE(readFile(h.file("Tarnell.ini")),
+             "[SetUp]\nCompanyCode=1\nCOMport=1\nIButtonON=True\nCardON=True\n"
+             "ReadSetup=False\nLanguageFile=\nDateFormat=UK\n"_ba);
+    QCOMPARE(h.form.windowTitle(), u"Orvane Setup Utility   V3.0.2"_s);
+    QCOMPARE(h.form.visibleOperationFrame(), h.form.frameOptions);
+    QCOMPARE(h.form.lblcompanyCode->text(), u"1"_s);
+    QVERIFY(!h.form.frameStatus->isHidden());
+}
+
+void TestForm1::readerSettingsDecideCardReaderUse_data()
+{
+    QTest::addColumn<QByteArray>("readers");
+    QTest::addColumn<bool>("noCardReader");
+    QTest::newRow("both") << "IButtonON=True\nCardON=True\n"_ba << false;
+    QTest::newRow("I-Buttons only") << "IButtonON=True\nCardON=False\n"_ba << true;
+    QTest::newRow("cards only") << "IButtonON=False\nCardON=True\n"_ba << false;
+    QTest::newRow("neither") << "IButtonON=False\nCardON=False\n"_ba << false;
+}
+
+void TestForm1::readerSettingsDecideCardReaderUse()
+{
+    QFETCH(QByteArray, readers);
+    QTemporaryDir dir;
+    Harness h(dir.path());
+    writeFile(h.file("Tarnell.ini"), "[SetUp]\n" + readers);
+    QVERIFY(h.form.Form_Load());
+    QTEST(h.form.noCardReader(), "noCardReader");
+}
+
+void TestForm1::secondInstanceRefusesAndWritesNothing()
+{
+    QTemporaryDir dir;
+    const QByteArray handWritten = "[SetUp]\nCOMport=25\n";
+    auto first = std::make_unique<Harness>(dir.path());
+    QVERIFY(first->form.Form_Load());
+    writeFile(first->file("Tarnell.ini"), handWritten);
+
+    Harness second(dir.path());
+    second.dialogs.expectMessage(u"Orvane Setup Utility is already running!"_s,
+                                 u"Orvane Setup Utility"_s, MsgIcon::Exclamation);
+    QVERIFY(!second.form.Form_Load());
+    second.form.close();
+    QCOMPARE(readFile(second.file("Tarnell.ini")), handWritten);
+
+    // Once the first instance has gone, the next start goes ahead.
+    first.reset();
+    Harness third(dir.path());
+    QVERIFY(third.form.Form_Load());
+}
+
+void TestForm1::importsCompanyNumberAtStart()
+{
+    QTemporaryDir dir;
+    Harness h(dir.path());
+    writeFile(h.file("kxcc1.lf"), "1234\r\n");
+    QVERIFY(h.form.Form_Load());
+    QCOMPARE(h.form.lblcompanyCode->text(), u"1234"_s);
+    QVERIFY(!QFile::exists(h.file("kxcc1.lf")));
+    QVERIFY(readFile(h.file("Tarnell.ini")).contains("CompanyCode=1234\n"));
+}
+
+void TestForm1::navigates_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("frame");
+    QTest::newRow("Admin") << u"cmdAdmin"_s << u"FrameAdmin"_s;
+    QTest::newRow("Operator") << u"cmdOp"_s << u"FrameOperator"_s;
+    QTest::newRow("Setup") << u"cmdSetup"_s << u"Framesetup"_s;
+    QTest::newRow("Manager") << u"cmdMgr"_s << u"FrameManager"_s;
+}
+
+void TestForm1::navigates()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, frame);
+    QTemporaryDir dir;
+    Harness h(dir.path());
+    QVERIFY(h.form.Form_Load());
+    h.form.show();
+
+    QTest::mouseClick(h.form.findChild<QPushButton *>(button), Qt::LeftButton);
+    QWidget *shown = h.form.findChild<QWidget *>(frame);
+    QVERIFY(shown->isVisible());
+    QCOMPARE(h.form.visibleOperationFrame(), shown);
+    QVERIFY(!h.form.frameOptions->isVisible());
+
+    QPushButton *back
+            = shown->findChildren<QPushButton *>(QRegularExpression(u"^cmdBack_\\d$"_s)).value(0);
+    QVERIFY(back);
+    QTest::mouseClick(back, Qt::LeftButton);
+    QVERIFY(h.form.frameOptions->isVisible());
+    QVERIFY(!shown->isVisible());
+    QVERIFY(h.form.cmdsettings->isVisible());
+    QVERIFY(h.form.cmdExit->isVisible());
+    QVERIFY(h.form.frameStatus->isVisible());
+}
+
+void TestForm1::configurationDialogCorrectsPortAtOnce()
+{
+    QTemporaryDir dir;
+    Harness h(dir.path());
+    QVERIFY(h.form.Form_Load());
+    writeFile(h.file("Tarnell.ini"), "[SetUp]\nCOMport=25\n");
+
+    h.form.cmdsettings_Click();
+    auto *dialog = h.form.findChild<FormConfigure *>();
+    QVERIFY(dialog);
+    QVERIFY(!h.form.centralWidget()->isEnabled());
+    QCOMPARE(dialog->comboPort->count(), 20);
+    QCOMPARE(dialog->comboPort->itemText(19), u"COM20"_s);
+    QCOMPARE(dialog->comboPort->currentText(), u"COM1"_s);
+    QVERIFY(readFile(h.file("Tarnell.ini")).contains("COMport=1\n"));
+
+    QTest::mouseClick(dialog->CommandCancel, Qt::LeftButton);
+    QVERIFY(h.form.centralWidget()->isEnabled());
+    QVERIFY(readFile(h.file("Tarnell.ini")).contains("COMport=1\n"));
+}
+
+void TestForm1::configurationDialogSavesTicksAndPort()
+{
+    QTemporaryDir dir;
+    Harness h(dir.path());
+    QVERIFY(h.form.Form_Load());
+
+    h.form.cmdsettings_Click();
+    auto *dialog = h.form.findChild<FormConfigure *>();
+    QVERIFY(dialog->CheckCard->isChecked());
+    QVERIFY(dialog->CheckButton->isChecked());
+    dialog->CheckCard->setChecked(false);
+    dialog->comboPort->setCurrentIndex(6);
+    QTest::mouseClick(dialog->CommandSave, Qt::LeftButton);
+
+    QVERIFY(h.form.centralWidget()->isEnabled());
+    const QByteArray ini = readFile(h.file("Tarnell.ini"));
+    QVERIFY(ini.contains("COMport=7\nIButtonON=True\nCardON=False\n"));
+    QCOMPARE(h.form.settings().COMport, 7);
+    QVERIFY(!h.form.settings().CardON);
+}
+
+void TestForm1::exitSavesSettings()
+{
+    QTemporaryDir dir;
+    Harness h(dir.path());
+    QVERIFY(h.form.Form_Load());
+    h.form.show();
+    writeFile(h.file("Tarnell.ini"), "; kept\n");
+    h.form.settings().DateFormat = u"US"_s;
+    QTest::mouseClick(h.form.cmdExit, Qt::LeftButton);
+    QVERIFY(!h.form.isVisible());
+    const QByteArray ini = readFile(h.file("Tarnell.ini"));
+    QVERIFY(ini.startsWith("; kept\n"));
+    QVERIFY(ini.contains("DateFormat=US\n"));
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
