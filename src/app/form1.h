@@ -2,6 +2,7 @@
 
 #include "platform/iniprofile.h"
 #include "settings.h"
+#include "settings/memoryimage.h"
 
 #include <QLockFile>
 #include <QMainWindow>
@@ -49,6 +50,7 @@ public:
     static QString applicationTitle();
 
     Settings &settings() { return m_settings; }
+    MemoryImage &memoryImage() { return m_memoryImage; }
     bool noCardReader() const { return m_noCardReader; }
 
     // Shows one operation frame and hides the others.
@@ -87,6 +89,7 @@ private:
 
     MachineServices &m_machine;
     Settings m_settings;
+    MemoryImage m_memoryImage;
     IniProfile m_profile;
     std::unique_ptr<QLockFile> m_instanceLock;
     bool m_started = false;
