@@ -35,11 +35,14 @@ QString dataFile(const MachineServices &machine, const char *name)
 
 Form1::Form1(MachineServices &machine, QWidget *parent)
     : QMainWindow(parent)
+    , m_machine(machine)
+    , m_profile(dataFile(machine, "Tarnell.ini"))
+    , m_registry(machine.dataFolder, machine.dialogs, machine.random)
     , frameOptions(new FrameOptions)
     , framesetup(new Framesetup)
     , frameOperator(new FrameOperator)
     , frameManager(new FrameManager)
-    , frameAdmin(new FrameAdmin)
+    , frameAdmin(new FrameAdmin(m_registry, machine.dialogs))
     , frameStatus(named(new QGroupBox(QStringLiteral("Status")), "frameStatus"))
     , LabelSt(named(new QLabel, "LabelSt"))
     , prgProg(named(new QProgressBar, "prgProg"))
@@ -47,8 +50,6 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , lblcompanyCode(named(new QLabel, "lblcompanyCode"))
     , cmdsettings(named(new QPushButton(QStringLiteral("Settings")), "cmdsettings"))
     , cmdExit(named(new QPushButton(QStringLiteral("Exit")), "cmdExit"))
-    , m_machine(machine)
-    , m_profile(dataFile(machine, "Tarnell.ini"))
     , m_operationFrames(named(new QStackedWidget, "operationFrames"))
 {
     setObjectName(QStringLiteral("Form1"));
@@ -144,6 +145,7 @@ bool Form1::Form_Load()
     loadCompanyNumber(m_settings, m_profile, dataFile(m_machine, "kxcc1.lf"));
     m_noCardReader = m_settings.IButtonON && !m_settings.CardON;
     lblcompanyCode->setText(QString::number(m_settings.CompanyCode));
+    loadRegistry();
 
     m_started = true;
     return true;
@@ -159,8 +161,16 @@ QWidget *Form1::visibleOperationFrame() const
     return m_operationFrames->currentWidget();
 }
 
+void Form1::loadRegistry()
+{
+    m_registry.loadSitesDataFile();
+    m_registry.loadCardsDataFile(true);
+    m_registry.loadUnitsDataFile();
+}
+
 void Form1::cmdAdmin_Click()
 {
+    loadRegistry();
     showOperationFrame(frameAdmin);
 }
 

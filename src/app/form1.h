@@ -2,6 +2,7 @@
 
 #include "platform/iniprofile.h"
 #include "settings.h"
+#include "registry/registry.h"
 #include "settings/memoryimage.h"
 
 #include <QLockFile>
@@ -39,6 +40,14 @@ struct MachineServices
 class Form1 : public QMainWindow
 {
     Q_OBJECT
+
+    // The program's state, made before the screens that are lent parts of it.
+    MachineServices &m_machine;
+    Settings m_settings;
+    IniProfile m_profile;
+    MemoryImage m_memoryImage;
+    Registry m_registry;
+
 public:
     explicit Form1(MachineServices &machine, QWidget *parent = nullptr);
     ~Form1() override;
@@ -51,6 +60,7 @@ public:
 
     Settings &settings() { return m_settings; }
     MemoryImage &memoryImage() { return m_memoryImage; }
+    Registry &registry() { return m_registry; }
     bool noCardReader() const { return m_noCardReader; }
 
     // Shows one operation frame and hides the others.
@@ -86,11 +96,8 @@ private:
     QWidget *buildStatusRow();
     void connectNavigation();
     void Form_Unload();
+    void loadRegistry();
 
-    MachineServices &m_machine;
-    Settings m_settings;
-    MemoryImage m_memoryImage;
-    IniProfile m_profile;
     std::unique_ptr<QLockFile> m_instanceLock;
     bool m_started = false;
     bool m_noCardReader = false;
