@@ -39,7 +39,7 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , m_profile(dataFile(machine, "Tarnell.ini"))
     , m_registry(machine.dataFolder, machine.dialogs, machine.random)
     , frameOptions(new FrameOptions)
-    , framesetup(new Framesetup)
+    , framesetup(new Framesetup(m_registry, m_memoryImage, machine.dialogs, machine.dataFolder))
     , frameOperator(new FrameOperator)
     , frameManager(new FrameManager)
     , frameAdmin(new FrameAdmin(m_registry, machine.dialogs))
@@ -144,8 +144,11 @@ bool Form1::Form_Load()
 
     loadCompanyNumber(m_settings, m_profile, dataFile(m_machine, "kxcc1.lf"));
     m_noCardReader = m_settings.IButtonON && !m_settings.CardON;
+    // The setup screen was built with its default settings and "Gold".
+    framesetup->cmdWrite[1]->setVisible(m_settings.ReadSetup);
     lblcompanyCode->setText(QString::number(m_settings.CompanyCode));
     loadRegistry();
+    framesetup->HideFeatures();
 
     m_started = true;
     return true;
