@@ -73,8 +73,8 @@ QList<CardEntry> readCards(const QString &path)
             const QString site = third ? third->second : QStringLiteral("0");
             if (!first->first.isEmpty() && !second->first.isEmpty() && !flags.isEmpty()
                 && !site.isEmpty())
-                cards.append({ first->first, fieldNumber(second->first), fieldNumber(flags),
-                               fieldNumber(site) });
+                cards.append({first->first, fieldNumber(second->first), fieldNumber(flags),
+                              fieldNumber(site)});
         }
         return cards.size() < Registry::cardCapacity;
     });
@@ -87,7 +87,7 @@ QList<SiteEntry> readSites(const QString &path)
     readLines(path, [&sites](const QString &line) {
         const auto fields = splitAtComma(line);
         if (fields && !fields->first.isEmpty())
-            sites.append({ fields->first, fieldNumber(fields->second) });
+            sites.append({fields->first, fieldNumber(fields->second)});
         return sites.size() < Registry::siteCapacity;
     });
     return sites;
@@ -99,7 +99,7 @@ QList<UnitEntry> readUnits(const QString &path)
     readLines(path, [&units](const QString &line) {
         const auto fields = splitAtComma(line);
         if (fields && !fields->first.isEmpty() && !fields->second.isEmpty())
-            units.append({ fields->first, fieldNumber(fields->second) });
+            units.append({fields->first, fieldNumber(fields->second)});
         return units.size() < Registry::unitCapacity;
     });
     return units;
@@ -108,7 +108,7 @@ QList<UnitEntry> readUnits(const QString &path)
 QString cardLine(const CardEntry &entry)
 {
     return entry.name + u',' + numbers::printNumber(entry.number) + u','
-            + numbers::printNumber(entry.flagBits) + u',' + numbers::printNumber(entry.siteNumber);
+           + numbers::printNumber(entry.flagBits) + u',' + numbers::printNumber(entry.siteNumber);
 }
 
 QString siteLine(const SiteEntry &entry)
@@ -146,8 +146,9 @@ bool saveEntries(const QString &path, const QList<Entry> &entries, Line line,
 template<typename Entry>
 QString nameOf(const QList<Entry> &entries, qint32 number, const QString &unknown)
 {
-    const auto found = std::find_if(entries.cbegin(), entries.cend(),
-                                    [number](const Entry &entry) { return entry.number == number; });
+    const auto found = std::find_if(entries.cbegin(), entries.cend(), [number](const Entry &entry) {
+        return entry.number == number;
+    });
     return found == entries.cend() ? unknown : found->name;
 }
 
@@ -174,8 +175,7 @@ Registry::Registry(QString dataFolder, platform::Dialogs &dialogs, RandomSource 
     : m_dataFolder(std::move(dataFolder))
     , m_dialogs(dialogs)
     , m_random(random)
-{
-}
+{ }
 
 QString Registry::cardsFile() const
 {
@@ -255,6 +255,11 @@ qint32 Registry::newCardNumber() const
 QString Registry::getCardName(qint32 number) const
 {
     return nameOf(cards, number, QStringLiteral(" Unknown Card"));
+}
+
+bool Registry::hasCardNumber(qint32 number) const
+{
+    return hasNumber(cards, number);
 }
 
 QString Registry::getSiteName(qint32 number) const

@@ -84,6 +84,7 @@ public:
     qint32 newCardNumber() const;
 
     QString getCardName(qint32 number) const;
+    bool hasCardNumber(qint32 number) const;
     QString getSiteName(qint32 number) const;
     QString getUnitName(qint32 number) const;
 
