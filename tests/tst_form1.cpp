@@ -6,6 +6,7 @@
 #include "platform/randomsource.h"
 #include "registry/frameadmin.h"
 #include "settings/framesetup.h"
+#include "support/fakememorycards.h"
 #include "support/scripteddialogs.h"
 
 #include <QCheckBox>
@@ -42,14 +43,17 @@ QByteArray readFile(const QString &path)
 struct Harness
 {
     explicit Harness(const QString &folder)
-        : machine {folder, dialogs, random}
+        : machine {folder, dialogs, random, cards, cards}
         , form(machine)
-    { }
+    {
+        cards.readers = {"Virtual Reader 0"};
+    }
 
     QString file(const char *name) const { return machine.dataFolder + u'/' + QLatin1String(name); }
 
     ScriptedDialogs dialogs;
     RandomSource random {1};
+    FakeMemoryCards cards;
     MachineServices machine;
     Form1 form;
 };

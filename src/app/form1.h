@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cardreader/cardreader.h"
 #include "platform/iniprofile.h"
 #include "settings.h"
 #include "settings/memoryimage.h"
@@ -9,9 +10,11 @@
 
 #include <memory>
 
+struct CardCheck;
 namespace platform {
 class Dialogs;
-}
+class MemoryCardLibrary;
+} // namespace platform
 class RandomSource;
 class FrameOptions;
 class Framesetup;
@@ -31,6 +34,9 @@ struct MachineServices
     QString dataFolder;
     platform::Dialogs &dialogs;
     RandomSource &random;
+    // The memory-card libraries for SCM and for CHIPDRIVE readers.
+    platform::MemoryCardLibrary &scmCards;
+    platform::MemoryCardLibrary &chipdriveCards;
 };
 
 // The main window: one operation frame at a time, with the status frame,
@@ -51,6 +57,7 @@ public:
 
     Settings &settings() { return m_settings; }
     MemoryImage &memoryImage() { return m_memoryImage; }
+    CardReader &cardReader() { return m_cardReader; }
     bool noCardReader() const { return m_noCardReader; }
 
     // Shows one operation frame and hides the others.
@@ -86,10 +93,13 @@ private:
     QWidget *buildStatusRow();
     void connectNavigation();
     void Form_Unload();
+    bool startCardReader();
+    void showCardCheck(const CardCheck &check);
 
     MachineServices &m_machine;
     Settings m_settings;
     MemoryImage m_memoryImage;
+    CardReader m_cardReader;
     IniProfile m_profile;
     std::unique_ptr<QLockFile> m_instanceLock;
     bool m_started = false;
