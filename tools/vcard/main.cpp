@@ -105,7 +105,8 @@ public:
         , m_options(options)
         , m_slot(card)
     {
-        m_slot.setOnLeft([] { [[maybe_unused]] const auto w = ::write(eventPipe[1], &cardLeftEvent, 1); });
+        m_slot.setOnLeft(
+                [] { [[maybe_unused]] const auto w = ::write(eventPipe[1], &cardLeftEvent, 1); });
     }
 
     bool insert()

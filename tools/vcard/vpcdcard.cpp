@@ -46,8 +46,7 @@ bool VpcdCard::insert(int port, std::string &error)
     address.sin_port = htons(std::uint16_t(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (m_socket < 0
-        || ::connect(m_socket, reinterpret_cast<const sockaddr *>(&address), sizeof address)
-                != 0) {
+        || ::connect(m_socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
         error = "no vpcd reader on port " + std::to_string(port) + ": " + std::strerror(errno);
         pull();
         return false;
