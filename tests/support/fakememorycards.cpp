@@ -62,7 +62,8 @@ CardResult FakeMemoryCards::MCardInitialize(CardHandle scardContext, const char 
                                             CardHandle &mcardContext, std::uint32_t &version)
 {
     calls << QStringLiteral("MCardInitialize(%1)").arg(QLatin1String(readerName));
-    if (!open(scardContext))
+    // PC/SC contexts belong to the process: any library may use them.
+    if (scardContext == 0)
         return invalidHandle;
     if (!readers.contains(readerName) || refusedReaders.contains(readerName))
         return unknownReader;
