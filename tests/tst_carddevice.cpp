@@ -1,14 +1,18 @@
 // The card reader service through the whole stack: pcsc-lite, pcscd, the
 // vpcd reader driver and the virtual memory card.
 
+#include "app/form1.h"
 #include "cardreader/cardcheck.h"
 #include "cardreader/cardreader.h"
 #include "platform/pcscmemorycards.h"
+#include "platform/randomsource.h"
 #include "settings/memoryimage.h"
 #include "support/scripteddialogs.h"
 #include "support/virtualcardslot.h"
 #include "vcard/virtualcard.h"
 
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -73,6 +77,7 @@ private Q_SLOTS:
     void checkCards_data();
     void checkCards();
     void readCardImage();
+    void startupReportsInsertedCard();
 
 private:
     std::unique_ptr<VirtualCard> insert(Kind kind, int capacity = 0);
@@ -395,5 +400,21 @@ void TestCardDevice::readCardImage()
     QCOMPARE(image[0], 0x77);
 }
 
-QTEST_GUILESS_MAIN(TestCardDevice)
+void TestCardDevice::startupReportsInsertedCard()
+{
+    const auto card = insert(Kind::I2c, 32768);
+    QVERIFY(card);
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    RandomSource random(1);
+    PcscMemoryCards cards;
+    MachineServices machine {dir.path(), dialogs, random, cards, cards};
+    Form1 form(machine);
+    QVERIFY(form.Form_Load());
+    QCOMPARE(form.LabelSt->text(), u"256K I2C smart card"_s);
+    QVERIFY(!form.noCardReader());
+    form.close();
+}
+
+QTEST_MAIN(TestCardDevice)
 #include "tst_carddevice.moc"
