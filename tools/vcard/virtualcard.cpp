@@ -206,7 +206,7 @@ Bytes VirtualCard::answer(const Bytes &apdu)
     const int p1 = apdu[2];
     const int p2 = apdu[3];
     const int lc = apdu.size() > 4 ? apdu[4] : 0;
-    const bool dataFits = apdu.size() == std::size_t(5 + lc);
+    const bool dataFits = apdu.size() == std::size_t(lc) + 5;
     const int address = m_kind == Kind::Sle4442 ? p2 : (p1 << 8 | p2);
 
     if (ins == 0xA4) {
@@ -253,7 +253,7 @@ Bytes VirtualCard::read(int address, int count) const
     if (m_failReads)
         return noPreciseDiagnosis;
     const std::size_t size = m_memory.size();
-    if (m_kind == Kind::Sle4442 && std::size_t(address + count) > size)
+    if (m_kind == Kind::Sle4442 && std::size_t(address) + std::size_t(count) > size)
         return wrongParameters;
     Bytes data;
     for (int i = 0; i < count; ++i)
@@ -269,12 +269,12 @@ Bytes VirtualCard::write(int address, const std::uint8_t *bytes, int count)
             m_memory[std::size_t(address + i) % size] = bytes[i];
         return ok;
     }
-    if (std::size_t(address + count) > size)
+    if (std::size_t(address) + std::size_t(count) > size)
         return wrongParameters;
     // The chip ignores writes before an accepted PSC and writes to protected
     // bytes; the reader cannot tell and answers 90 00 all the same.
     for (int i = 0; i < count; ++i) {
-        const std::size_t at = std::size_t(address + i);
+        const std::size_t at = std::size_t(address) + std::size_t(i);
         if (m_codeAccepted && !(at < m_protected.size() && m_protected[at]))
             m_memory[at] = bytes[i];
     }
