@@ -377,7 +377,7 @@ void PcscMemoryCards::identify(Connection &card) const
         return;
     const auto atrEnd = atr.begin() + atrLength;
     if (std::search(atr.begin(), atrEnd, sle4442Atr.begin(), sle4442Atr.end()) != atrEnd) {
-        if (selectCardType(card, selectSle4442)) {
+        if (selectCardType(card, selectSle4442) && readChunk(card, 0, 1).result == success) {
             card.kind = CardKind::Sle4442;
             card.capacity = sleSize;
         }
