@@ -84,6 +84,16 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 
 int start(const QString &pidFile, const QString &logFile)
 {
+    // A record left by an earlier run whose pcscd has gone must not make the
+    // clean-up stop an unrelated process that got the same PID.
+    QFile earlier(pidFile);
+    if (earlier.open(QIODevice::ReadOnly)) {
+        const qint64 pid = earlier.readAll().trimmed().toLongLong();
+        earlier.close();
+        if (!running(pid) || !isPcscd(pid))
+            earlier.remove();
+    }
+
     switch (pcscdState()) {
     case Pcscd::Ready:
         std::printf("pcscd already answers with the vpcd readers\n");
