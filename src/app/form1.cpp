@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "activity/framemanager.h"
+#include "cardreader/cardcheck.h"
 #include "formconfigure.h"
 #include "frameoptions.h"
 #include "operator/frameoperator.h"
@@ -37,6 +38,7 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     : QMainWindow(parent)
     , m_machine(machine)
     , m_profile(dataFile(machine, "Tarnell.ini"))
+    , m_cardReader(machine.scmCards, machine.chipdriveCards, machine.dialogs)
     , m_registry(machine.dataFolder, machine.dialogs, machine.random)
     , frameOptions(new FrameOptions)
     , framesetup(new Framesetup(m_registry, m_memoryImage, machine.dialogs, machine.dataFolder))
@@ -150,8 +152,40 @@ bool Form1::Form_Load()
     loadRegistry();
     framesetup->HideFeatures();
 
+    if (!m_noCardReader && !startCardReader())
+        return false;
+
     m_started = true;
     return true;
+}
+
+// False when the reader cannot be used and the user chose to stop.
+bool Form1::startCardReader()
+{
+    if (m_cardReader.initCardReader()) {
+        LabelSt->setText(m_cardReader.readerName());
+    } else {
+        const MsgAnswer answer = m_machine.dialogs.messageBox(
+                QStringLiteral("Card Reader In Use\r\n            OR\r\nNo Card Reader Detected\r\n"
+                               "\r\nPress OK to Continue, Cancel to Exit"),
+                QStringLiteral("Warning"), MsgIcon::Exclamation, MsgButtons::OkCancel);
+        if (answer != MsgAnswer::Ok) {
+            m_cardReader.shutdownCardReader();
+            return false;
+        }
+        m_noCardReader = true;
+    }
+    showCardCheck(checkCards(m_cardReader, true, m_settings.IButtonON));
+    return true;
+}
+
+void Form1::showCardCheck(const CardCheck &check)
+{
+    if (!check.status)
+        return;
+    LabelSt->setText(*check.status);
+    // Painted now: a card transfer may follow before the event loop runs.
+    LabelSt->repaint();
 }
 
 void Form1::showOperationFrame(QWidget *frame)
@@ -212,6 +246,7 @@ void Form1::cmdsettings_Click()
 
 void Form1::cmdExit_Click()
 {
+    m_cardReader.shutdownCardReader();
     close();
 }
 
@@ -226,4 +261,5 @@ void Form1::Form_Unload()
     // A start-up that ended early leaves the settings file as it was.
     if (m_started)
         saveSettings(m_settings, m_profile);
+    m_cardReader.shutdownCardReader();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cardreader/cardreader.h"
 #include "platform/iniprofile.h"
 #include "settings.h"
 #include "registry/registry.h"
@@ -10,9 +11,11 @@
 
 #include <memory>
 
+struct CardCheck;
 namespace platform {
 class Dialogs;
-}
+class MemoryCardLibrary;
+} // namespace platform
 class RandomSource;
 class FrameOptions;
 class Framesetup;
@@ -32,6 +35,9 @@ struct MachineServices
     QString dataFolder;
     platform::Dialogs &dialogs;
     RandomSource &random;
+    // The memory-card libraries for SCM and for CHIPDRIVE readers.
+    platform::MemoryCardLibrary &scmCards;
+    platform::MemoryCardLibrary &chipdriveCards;
 };
 
 // The main window: one operation frame at a time, with the status frame,
@@ -46,6 +52,7 @@ class Form1 : public QMainWindow
     Settings m_settings;
     IniProfile m_profile;
     MemoryImage m_memoryImage;
+    CardReader m_cardReader;
     Registry m_registry;
 
 public:
@@ -61,6 +68,7 @@ public:
     Settings &settings() { return m_settings; }
     MemoryImage &memoryImage() { return m_memoryImage; }
     Registry &registry() { return m_registry; }
+    CardReader &cardReader() { return m_cardReader; }
     bool noCardReader() const { return m_noCardReader; }
 
     // Shows one operation frame and hides the others.
@@ -97,6 +105,8 @@ private:
     void connectNavigation();
     void Form_Unload();
     void loadRegistry();
+    bool startCardReader();
+    void showCardCheck(const CardCheck &check);
 
     std::unique_ptr<QLockFile> m_instanceLock;
     bool m_started = false;

@@ -1,5 +1,6 @@
 #include "form1.h"
 #include "platform/datafolder.h"
+#include "platform/pcscmemorycards.h"
 #include "platform/qtdialogs.h"
 #include "platform/randomsource.h"
 
@@ -22,7 +23,9 @@ int main(int argc, char *argv[])
 
     platform::QtDialogs dialogs;
     RandomSource random;
-    MachineServices machine {dataFolder, dialogs, random};
+    // One pcsc-lite mapping serves SCM and CHIPDRIVE readers alike.
+    PcscMemoryCards memoryCards;
+    MachineServices machine {dataFolder, dialogs, random, memoryCards, memoryCards};
     Form1 form(machine);
     dialogs.setParentWindow(&form);
     if (!form.Form_Load())
