@@ -6,12 +6,14 @@
 #include "cardreader/cardreader.h"
 #include "platform/pcscmemorycards.h"
 #include "platform/randomsource.h"
+#include "settings/framesetup.h"
 #include "settings/memoryimage.h"
 #include "support/scripteddialogs.h"
 #include "support/virtualcardslot.h"
 #include "vcard/virtualcard.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -413,6 +415,20 @@ void TestCardDevice::startupReportsInsertedCard()
     QVERIFY(form.Form_Load());
     QCOMPARE(form.LabelSt->text(), u"256K I2C smart card"_s);
     QVERIFY(!form.noCardReader());
+    QVERIFY(form.framesetup->cmdRead->isEnabled());
+
+    // A setup card read onto the setup screen.
+    setup::UnitSettings written;
+    written.filter = u"77"_s;
+    written.days[2].nightStart = 5;
+    form.framesetup->setValues(written);
+    form.framesetup->encodeMemory();
+    card->setMemory(
+            0, Bytes(form.memoryImage().bytes.begin(), form.memoryImage().bytes.begin() + 512));
+    form.framesetup->setValues({});
+    form.readCardImage(u"Card Read Complete"_s);
+    QCOMPARE(form.LabelSt->text(), u"Card Read Complete"_s);
+    QCOMPARE(form.framesetup->values(), written);
     form.close();
 }
 

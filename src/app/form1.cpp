@@ -181,11 +181,22 @@ bool Form1::startCardReader()
 
 void Form1::showCardCheck(const CardCheck &check)
 {
+    for (QPushButton *button :
+         {framesetup->cmdWrite[0], framesetup->cmdWrite[1], framesetup->cmdRead})
+        button->setEnabled(check.cardButtonsEnabled);
     if (!check.status)
         return;
     LabelSt->setText(*check.status);
     // Painted now: a card transfer may follow before the event loop runs.
     LabelSt->repaint();
+}
+
+void Form1::readCardImage(const QString &text)
+{
+    const CardImageRead result = ::readCardImage(m_cardReader, m_memoryImage, text);
+    LabelSt->setText(result.status);
+    if (result.read)
+        framesetup->decodeMemory(setup::ImageSource::SmartCard);
 }
 
 void Form1::showOperationFrame(QWidget *frame)

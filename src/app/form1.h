@@ -2,8 +2,8 @@
 
 #include "cardreader/cardreader.h"
 #include "platform/iniprofile.h"
-#include "settings.h"
 #include "registry/registry.h"
+#include "settings.h"
 #include "settings/memoryimage.h"
 
 #include <QLockFile>
@@ -70,6 +70,10 @@ public:
     Registry &registry() { return m_registry; }
     CardReader &cardReader() { return m_cardReader; }
     bool noCardReader() const { return m_noCardReader; }
+
+    // Reads the setup image of the card in the reader onto the setup screen,
+    // with text in the status line.
+    void readCardImage(const QString &text);
 
     // Shows one operation frame and hides the others.
     void showOperationFrame(QWidget *frame);
