@@ -43,7 +43,8 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , frameOptions(new FrameOptions)
     , framesetup(new Framesetup(m_registry, m_memoryImage, machine.dialogs, machine.dataFolder))
     , frameOperator(new FrameOperator)
-    , frameManager(new FrameManager(m_memoryImage, m_registry))
+    , frameManager(new FrameManager(m_memoryImage, m_registry, m_cardReader, machine.dialogs,
+                                    machine.dataFolder, m_settings.DateFormat))
     , frameAdmin(new FrameAdmin(m_registry, machine.dialogs))
     , frameStatus(named(new QGroupBox(QStringLiteral("Status")), "frameStatus"))
     , LabelSt(named(new QLabel, "LabelSt"))
@@ -69,6 +70,7 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     resize(1000, 720);
 
     connectNavigation();
+    connect(frameManager, &FrameManager::statusChanged, LabelSt, &QLabel::setText);
 }
 
 Form1::~Form1() = default;
