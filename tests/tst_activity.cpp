@@ -109,7 +109,7 @@ struct ManagerScreen : Fixture
         QObject::connect(&screen, &FrameManager::statusChanged,
                          [this](const QString &text) { status = text; });
     }
-    bool cardWritten() const { return cards.calls.contains(u"MCardWriteMemory"_s); }
+    bool cardWritten() const { return !cards.calls.filter(u"MCardWriteMemory"_s).isEmpty(); }
     QByteArray cardHeader() const
     {
         return QByteArray(reinterpret_cast<const char *>(cards.memory.data()), 256);
@@ -387,6 +387,8 @@ void TestActivity::savesDataThenOffersClearing()
         m.dialogs.expectMessage(u"Smart Card Programmed OK"_s, u"Card"_s, platform::MsgIcon::None);
         QCOMPARE(m.screen.saveActivityData(false), FrameManager::MediumOutcome::Cleared);
         QCOMPARE(m.status, u"Card Write Complete"_s);
+        QCOMPARE(m.cards.calls.filter(u"MCardWriteMemory"_s),
+                 QStringList {u"MCardWriteMemory(0,256)"_s});
         QByteArray expected(reinterpret_cast<const char *>(read.bytes.data()), 256);
         expected[16] = 0;
         expected[17] = 0;
