@@ -181,16 +181,16 @@ void TestFramesetup::interlocksReactToTicks()
     Framesetup &f = s.screen;
     f.chkMagnet->setChecked(true);
     f.chkClockInMode->setChecked(true);
-    QTest::mouseClick(f.chkIbuttonReset, Qt::LeftButton);
+    f.chkIbuttonReset->click();
     QVERIFY(f.chkIbuttonReset->isChecked());
     QVERIFY(!f.chkMagnet->isChecked());
     QVERIFY(!f.chkClockInMode->isChecked());
 
-    QTest::mouseClick(f.chkMagnet, Qt::LeftButton);
+    f.chkMagnet->click();
     QVERIFY(f.chkMagnet->isChecked());
     QVERIFY(!f.chkIbuttonReset->isChecked());
 
-    QTest::mouseClick(f.chkClockInMode, Qt::LeftButton);
+    f.chkClockInMode->click();
     QVERIFY(f.chkClockInMode->isChecked());
     QVERIFY(f.chkMagnet->isChecked());
 }

@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "activity/framemanager.h"
+#include "captions.h"
 #include "cardreader/cardcheck.h"
 #include "formconfigure.h"
 #include "frameoptions.h"
@@ -12,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -137,6 +139,11 @@ bool Form1::Form_Load()
     }
 
     loadSettings(m_settings, m_profile);
+    if (!m_settings.LanguageFile.isEmpty()) {
+        m_language.languageLoaded = loadLanguageFile(m_settings.LanguageFile);
+        if (m_language.languageLoaded)
+            LoadControlLanguage(*this, m_language);
+    }
     saveSettings(m_settings, m_profile);
 
     setWindowTitle(applicationTitle()
@@ -151,6 +158,11 @@ bool Form1::Form_Load()
     // The setup screen was built with its default settings and "Gold".
     framesetup->cmdWrite[1]->setVisible(m_settings.ReadSetup);
     lblcompanyCode->setText(QString::number(m_settings.CompanyCode));
+    updateCaptions(*this, m_settings.CardON, m_settings.IButtonON);
+    // The language's own captions win over the reader-dependent ones. The
+    // file was read once already; its texts are applied again, not re-read.
+    if (m_language.languageLoaded)
+        LoadControlLanguage(*this, m_language);
     loadRegistry();
     framesetup->HideFeatures();
 
@@ -211,6 +223,18 @@ QWidget *Form1::visibleOperationFrame() const
     return m_operationFrames->currentWidget();
 }
 
+bool Form1::loadLanguageFile(const QString &fileName)
+{
+    const QString path = QDir(m_machine.dataFolder).filePath(fileName);
+    if (!QFileInfo(path).isFile()) {
+        m_machine.dialogs.messageBox(QStringLiteral("Language File\n") + path
+                                             + QStringLiteral("\ncannot be found"),
+                                     QStringLiteral("Warning"), MsgIcon::Exclamation);
+        return false;
+    }
+    return m_language.load(path);
+}
+
 void Form1::loadRegistry()
 {
     m_registry.loadSitesDataFile();
@@ -250,6 +274,8 @@ void Form1::cmdsettings_Click()
     // it is open.
     centralWidget()->setEnabled(false);
     auto *dialog = new FormConfigure(m_settings, m_profile, this);
+    connect(dialog, &FormConfigure::saved, this,
+            [this] { updateCaptions(*this, m_settings.CardON, m_settings.IButtonON); });
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         centralWidget()->setEnabled(true);
         dialog->deleteLater();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cardreader/cardreader.h"
+#include "language.h"
 #include "platform/iniprofile.h"
 #include "registry/registry.h"
 #include "settings.h"
@@ -54,6 +55,7 @@ class Form1 : public QMainWindow
     MemoryImage m_memoryImage;
     CardReader m_cardReader;
     Registry m_registry;
+    LanguageTexts m_language;
 
 public:
     explicit Form1(MachineServices &machine, QWidget *parent = nullptr);
@@ -69,6 +71,7 @@ public:
     MemoryImage &memoryImage() { return m_memoryImage; }
     Registry &registry() { return m_registry; }
     CardReader &cardReader() { return m_cardReader; }
+    const LanguageTexts &language() const { return m_language; }
     bool noCardReader() const { return m_noCardReader; }
 
     // Reads the setup image of the card in the reader onto the setup screen,
@@ -109,6 +112,7 @@ private:
     void connectNavigation();
     void Form_Unload();
     void loadRegistry();
+    bool loadLanguageFile(const QString &fileName);
     bool startCardReader();
     void showCardCheck(const CardCheck &check);
 

@@ -65,6 +65,7 @@ public:
     QCheckBox *chkSound;
     QLabel *Labelsound;
     QLineEdit *txtSound;
+    QLabel *Label30; // "seconds", after the sound repeat
     QCheckBox *chkSwitches;
     QLabel *LabelSwitch;
     QLineEdit *txtPresses;
