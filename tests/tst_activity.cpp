@@ -9,6 +9,7 @@
 #include "support/fakememorycards.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialogs.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,12 +23,6 @@ using namespace Qt::StringLiterals;
 using namespace activity;
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void putWord(MemoryImage &image, int address, int value)
 {

@@ -8,6 +8,7 @@
 #include "settings/framesetup.h"
 #include "support/fakememorycards.h"
 #include "support/scripteddialogs.h"
+#include "support/testfiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,19 +26,6 @@ using platform::MsgButtons;
 using platform::MsgIcon;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A main window over a temporary data folder, with scripted dialogs.
 struct Harness

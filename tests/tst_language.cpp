@@ -5,6 +5,7 @@
 #include "platform/randomsource.h"
 #include "support/fakememorycards.h"
 #include "support/scripteddialogs.h"
+#include "support/testfiles.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -28,13 +29,6 @@ QByteArray utf16File(const QString &text)
         bytes.append(char(c.unicode() >> 8));
     }
     return bytes;
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 QString caption(QWidget &window, const QString &name)

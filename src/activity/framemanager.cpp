@@ -25,14 +25,6 @@ using platform::MsgIcon;
 
 namespace {
 
-QLabel *valueLabel(const char *name, const QString &description)
-{
-    auto *label = named(new QLabel, name);
-    label->setAccessibleDescription(description);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
-
 QString twoDigits(int value, const char *suffix)
 {
     return numbers::formatNumber(value, QLatin1String("00") + QLatin1String(suffix));

@@ -23,14 +23,6 @@ using platform::MsgIcon;
 
 namespace {
 
-QLabel *valueLabel(const char *name, const QString &description)
-{
-    auto *label = named(new QLabel, name);
-    label->setAccessibleDescription(description);
-    label->setMinimumWidth(80);
-    return label;
-}
-
 QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
 {
     auto *row = new QHBoxLayout;
