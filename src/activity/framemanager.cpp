@@ -23,15 +23,6 @@ using platform::MsgAnswer;
 using platform::MsgButtons;
 using platform::MsgIcon;
 
-namespace {
-
-QString twoDigits(int value, const char *suffix)
-{
-    return numbers::formatNumber(value, QLatin1String("00") + QLatin1String(suffix));
-}
-
-} // namespace
-
 FrameManager::FrameManager(MemoryImage &memoryImage, const Registry &registry,
                            CardReader &cardReader, platform::Dialogs &dialogs, QString dataFolder,
                            const QString &dateFormat, QWidget *parent)
@@ -121,10 +112,7 @@ void FrameManager::showActivityRecord(int n)
                            + numbers::formatNumber(record->site, u" (0)"));
     lblrecordUnit->setText(m_registry.getUnitName(record->unit)
                            + numbers::formatNumber(record->unit, u" (0)"));
-    const activity::PackedDate &date = record->readingDate;
-    lblReadingDate->setText(twoDigits(date.day, "/") + twoDigits(date.month, "/")
-                            + twoDigits(date.year, " ") + twoDigits(record->readingHour, ":")
-                            + twoDigits(record->readingMinute, ""));
+    lblReadingDate->setText(activity::readingTime(*record));
     QString lines;
     for (const activity::Event &event : record->events)
         lines += activity::displayLine(event, m_registry) + u'\n';
