@@ -6,6 +6,7 @@
 #include "platform/randomsource.h"
 #include "registry/frameadmin.h"
 #include "settings/framesetup.h"
+#include "support/fakeserialport.h"
 #include "support/scripteddialogs.h"
 
 #include <QCheckBox>
@@ -42,7 +43,7 @@ QByteArray readFile(const QString &path)
 struct Harness
 {
     explicit Harness(const QString &folder)
-        : machine {folder, dialogs, random}
+        : machine {folder, dialogs, random, serialPort}
         , form(machine)
     { }
 
@@ -50,6 +51,7 @@ struct Harness
 
     ScriptedDialogs dialogs;
     RandomSource random {1};
+    FakeSerialPort serialPort;
     MachineServices machine;
     Form1 form;
 };
@@ -70,6 +72,8 @@ private Q_SLOTS:
     void configurationDialogCorrectsPortAtOnce();
     void configurationDialogSavesTicksAndPort();
     void exitSavesSettings();
+    void opensIButtonPortAtStart_data();
+    void opensIButtonPortAtStart();
 };
 
 void TestForm1::firstStartWritesDefaults()
@@ -229,6 +233,51 @@ void TestForm1::exitSavesSettings()
     const QByteArray ini = readFile(h.file("Tarnell.ini"));
     QVERIFY(ini.startsWith("; kept\n"));
     QVERIFY(ini.contains("DateFormat=US\n"));
+}
+
+void TestForm1::opensIButtonPortAtStart_data()
+{
+    QTest::addColumn<QByteArray>("setup");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<int>("openedPort"); // 0: none
+    QTest::addColumn<bool>("portOK");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("port 3") << "IButtonON=True\nCOMport=3\n"_ba << true << 3 << true << QString();
+    QTest::newRow("port 0 becomes 1")
+            << "IButtonON=True\nCOMport=0\n"_ba << true << 1 << true << QString();
+    QTest::newRow("port 21 becomes 1")
+            << "IButtonON=True\nCOMport=21\n"_ba << true << 1 << true << QString();
+    QTest::newRow("port 20") << "IButtonON=True\nCOMport=20\n"_ba << true << 20 << true
+                             << QString();
+    QTest::newRow("port fails") << "IButtonON=True\nCOMport=7\n"_ba << false << 7 << false
+                                << u"COM port 7 Error"_s;
+    QTest::newRow("I-Buttons off")
+            << "IButtonON=False\nCOMport=3\n"_ba << true << 0 << false << QString();
+}
+
+void TestForm1::opensIButtonPortAtStart()
+{
+    QFETCH(QByteArray, setup);
+    QFETCH(bool, opens);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    Harness h(dir.path());
+    writeFile(h.file("Tarnell.ini"), "[SetUp]\n" + setup);
+    h.serialPort.opens = opens;
+    // A port left open from before is closed when I-Buttons are not used.
+    h.serialPort.open(3);
+    h.serialPort.openedPorts.clear();
+    if (!error.isEmpty())
+        h.dialogs.expectMessage(error, u"Error"_s, MsgIcon::Exclamation);
+
+    QVERIFY(h.form.Form_Load());
+    QFETCH(int, openedPort);
+    QCOMPARE(h.serialPort.openedPorts.size(), openedPort ? 1 : 0);
+    QCOMPARE(h.serialPort.openedPorts.value(0), openedPort);
+    QTEST(h.form.iButtonPortOK(), "portOK");
+    QCOMPARE(h.serialPort.isOpen(), h.form.iButtonPortOK());
+    QVERIFY(h.dialogs.allAnswered());
+    QCOMPARE(h.form.settings().COMport, openedPort ? openedPort : 3);
 }
 
 QTEST_MAIN(TestForm1)

@@ -49,6 +49,7 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , cmdExit(named(new QPushButton(QStringLiteral("Exit")), "cmdExit"))
     , m_machine(machine)
     , m_profile(dataFile(machine, "Tarnell.ini"))
+    , m_oneWireLink(machine.serialPort, m_memoryImage)
     , m_operationFrames(named(new QStackedWidget, "operationFrames"))
 {
     setObjectName(QStringLiteral("Form1"));
@@ -144,9 +145,24 @@ bool Form1::Form_Load()
     loadCompanyNumber(m_settings, m_profile, dataFile(m_machine, "kxcc1.lf"));
     m_noCardReader = m_settings.IButtonON && !m_settings.CardON;
     lblcompanyCode->setText(QString::number(m_settings.CompanyCode));
+    openIButtonPort();
 
     m_started = true;
     return true;
+}
+
+void Form1::openIButtonPort()
+{
+    if (!m_settings.IButtonON) {
+        m_oneWireLink.closePort();
+        return;
+    }
+    if (m_settings.COMport < 1 || m_settings.COMport > 20)
+        m_settings.COMport = 1;
+    m_iButtonPortOK = m_oneWireLink.OpenPort(m_settings.COMport);
+    if (!m_iButtonPortOK)
+        m_machine.dialogs.messageBox(QStringLiteral("COM port %1 Error").arg(m_settings.COMport),
+                                     QStringLiteral("Error"), MsgIcon::Exclamation);
 }
 
 void Form1::showOperationFrame(QWidget *frame)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "onewire/onewirelink.h"
 #include "platform/iniprofile.h"
 #include "settings.h"
 #include "settings/memoryimage.h"
@@ -11,7 +12,8 @@
 
 namespace platform {
 class Dialogs;
-}
+class SerialPort;
+} // namespace platform
 class RandomSource;
 class FrameOptions;
 class Framesetup;
@@ -31,6 +33,7 @@ struct MachineServices
     QString dataFolder;
     platform::Dialogs &dialogs;
     RandomSource &random;
+    platform::SerialPort &serialPort; // the I-Button adapter's
 };
 
 // The main window: one operation frame at a time, with the status frame,
@@ -52,6 +55,9 @@ public:
     Settings &settings() { return m_settings; }
     MemoryImage &memoryImage() { return m_memoryImage; }
     bool noCardReader() const { return m_noCardReader; }
+    OneWireLink &oneWireLink() { return m_oneWireLink; }
+    // The I-Button adapter's port opened at start-up.
+    bool iButtonPortOK() const { return m_iButtonPortOK; }
 
     // Shows one operation frame and hides the others.
     void showOperationFrame(QWidget *frame);
@@ -85,14 +91,17 @@ protected:
 private:
     QWidget *buildStatusRow();
     void connectNavigation();
+    void openIButtonPort();
     void Form_Unload();
 
     MachineServices &m_machine;
     Settings m_settings;
     MemoryImage m_memoryImage;
     IniProfile m_profile;
+    OneWireLink m_oneWireLink;
     std::unique_ptr<QLockFile> m_instanceLock;
     bool m_started = false;
     bool m_noCardReader = false;
+    bool m_iButtonPortOK = false;
     QStackedWidget *m_operationFrames;
 };

@@ -1,9 +1,11 @@
 #include "form1.h"
 #include "platform/datafolder.h"
 #include "platform/qtdialogs.h"
+#include "platform/qtserialport.h"
 #include "platform/randomsource.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 
 int main(int argc, char *argv[])
@@ -22,7 +24,9 @@ int main(int argc, char *argv[])
 
     platform::QtDialogs dialogs;
     RandomSource random;
-    MachineServices machine {dataFolder, dialogs, random};
+    platform::QtSerialPort serialPort(
+            IniProfile(QDir(dataFolder).filePath(QStringLiteral("Tarnell.ini"))));
+    MachineServices machine {dataFolder, dialogs, random, serialPort};
     Form1 form(machine);
     dialogs.setParentWindow(&form);
     if (!form.Form_Load())
