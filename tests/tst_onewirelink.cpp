@@ -59,7 +59,6 @@ struct Bench
     MemoryImage image;
     OneWireLink link;
     Ds1996 memoryButton {0x665544332211};
-    Ds1990a identityButton {0x0000000001B8'1C};
 };
 
 } // namespace
@@ -83,6 +82,7 @@ private Q_SLOTS:
     void blockCutShortIsNotRead();
     void silentAdapterTimesOutEveryTransaction();
     void sendDuringWaitIsRefused();
+    void replyBeyondBufferIsDropped();
     void throttledAdapterKeepsLinePace();
 };
 
@@ -388,6 +388,17 @@ void TestOneWireLink::sendDuringWaitIsRefused()
     QVERIFY(sawWaiting);
     QVERIFY(!nestedResult);
     QCOMPARE(bench.image[0], bench.memoryButton.memory[0]);
+}
+
+void TestOneWireLink::replyBeyondBufferIsDropped()
+{
+    Bench bench;
+    QVERIFY(bench.open());
+    QVERIFY(!bench.link.OWreset()); // calibrates; nobody on the bus
+    const int sent = OneWireLink::rxCapacity + 99;
+    QVERIFY(!bench.link.OWsend(bytes({0xE1}) + readSlots(sent), sent));
+    QCOMPARE(bench.link.rxCount(), OneWireLink::rxCapacity);
+    QCOMPARE(bench.link.rxBuffer()[OneWireLink::rxCapacity - 1], 0xFF);
 }
 
 void TestOneWireLink::throttledAdapterKeepsLinePace()

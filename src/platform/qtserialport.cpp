@@ -50,7 +50,12 @@ bool QtSerialPort::isOpen() const
 
 bool QtSerialPort::write(const QByteArray &bytes)
 {
-    return m_port->isOpen() && m_port->write(bytes) == bytes.size();
+    if (!m_port->isOpen() || m_port->write(bytes) != bytes.size())
+        return false;
+    // Hand the bytes to the driver now rather than on the next round of
+    // the event loop: every transaction waits for them.
+    m_port->flush();
+    return true;
 }
 
 QString QtSerialPort::deviceName() const

@@ -17,8 +17,8 @@ class QSocketNotifier;
 // gets no answer; in command mode E1 enters data mode and the reset
 // commands answer presence, no presence or short; in data mode each byte
 // goes on the bus and is answered, E3 returns to command mode and E3 E3
-// puts E3 itself on the bus. Command-mode bytes the program never sends are
-// ignored.
+// puts E3 itself on the bus. In command mode E3 changes nothing, and the
+// other commands the program never sends are ignored.
 //
 // It runs on the event loop of the thread that made it: received bytes wake
 // it through a socket notifier, and with throttling on its answers leave at

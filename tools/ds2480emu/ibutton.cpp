@@ -31,8 +31,8 @@ std::uint8_t romCrc(const std::uint8_t *bytes, int count)
 IButton::IButton(std::uint8_t family, std::uint64_t serial)
 {
     m_rom[0] = family;
-    for (int i = 0; i < 6; ++i)
-        m_rom[std::size_t(1 + i)] = std::uint8_t(serial >> (8 * i));
+    for (std::size_t i = 0; i < 6; ++i)
+        m_rom[1 + i] = std::uint8_t(serial >> (8 * i));
     m_rom[7] = romCrc(m_rom.data(), 7);
 }
 
@@ -214,7 +214,7 @@ void Ds1996::copyWhenAuthorised(const std::array<std::uint8_t, 3> &authorisation
     const int first = targetAddress & (pageSize - 1);
     const int last = endingStatus & (pageSize - 1);
     for (int offset = first; offset <= last; ++offset)
-        memory[std::size_t(page + offset)] = scratchpad[std::size_t(offset)];
+        memory.at(std::size_t(page) + std::size_t(offset)) = scratchpad.at(std::size_t(offset));
     endingStatus |= 0x80;
 }
 

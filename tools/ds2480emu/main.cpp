@@ -189,8 +189,12 @@ int main(int argc, char *argv[])
             QStringLiteral("ID[=FILE]"));
     const QCommandLineOption throttleOption(QStringLiteral("throttle"),
                                             QStringLiteral("Answer at the 9600-baud line rate."));
+    const QCommandLineOption touchOption(QStringLiteral("touch"),
+                                         QStringLiteral("Start with iButton N on the reader."),
+                                         QStringLiteral("N"));
     parser.addOption(buttonOption);
     parser.addOption(throttleOption);
+    parser.addOption(touchOption);
     parser.process(app);
 
     QTextStream err(stderr);
@@ -212,6 +216,14 @@ int main(int argc, char *argv[])
         return 1;
     }
     emulator.setThrottled(parser.isSet(throttleOption));
+    if (parser.isSet(touchOption)) {
+        const std::size_t index = parser.value(touchOption).toULong() - 1;
+        if (index >= buttons.size()) {
+            err << "No iButton " << parser.value(touchOption) << Qt::endl;
+            return 2;
+        }
+        emulator.touch(*buttons[index].device);
+    }
     Console console(emulator, buttons);
     console.say(emulator.slavePath());
     console.say(QString::fromLatin1(helpText));
