@@ -360,7 +360,7 @@ void TestOneWireLink::silentAdapterTimesOutEveryTransaction()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(!bench.link.OWreset());
-    QVERIFY(clock.elapsed() >= OneWireLink::replyTimeoutMs - 10);
+    QVERIFY(clock.elapsed() >= OneWireLink::replyTimeoutMs - 2);
     QVERIFY(!bench.link.OWreadSerial());
     QVERIFY(!bench.link.OWreadblock(0x20));
     QVERIFY(!bench.link.OWwriteblock(0x20));
@@ -373,10 +373,10 @@ void TestOneWireLink::silentAdapterTimesOutEveryTransaction()
 void TestOneWireLink::sendDuringWaitIsRefused()
 {
     Bench bench;
-    bench.adapter.touch(bench.memoryButton);
-    bench.adapter.setThrottled(true); // a block takes about 40 ms
+    bench.adapter.setThrottled(true); // 150 bus bytes take about 160 ms
     QVERIFY(bench.open());
-    QVERIFY(bench.link.OWreset());
+    QVERIFY(!bench.link.OWreset()); // calibrates; nobody on the bus
+    bench.adapter.clearReceived();
 
     bool nestedResult = true;
     bool sawWaiting = false;
@@ -384,10 +384,11 @@ void TestOneWireLink::sendDuringWaitIsRefused()
         sawWaiting = bench.link.isWaiting();
         nestedResult = bench.link.OWreset();
     });
-    QVERIFY(bench.link.OWreadblock(0));
+    QVERIFY(bench.link.OWsend(bytes({0xE1}) + readSlots(150), 150));
     QVERIFY(sawWaiting);
     QVERIFY(!nestedResult);
-    QCOMPARE(bench.image[0], bench.memoryButton.memory[0]);
+    QCOMPARE(bench.link.rxCount(), 150);
+    QCOMPARE(bench.adapter.received(), bytes({0xE1}) + readSlots(150));
 }
 
 void TestOneWireLink::replyBeyondBufferIsDropped()

@@ -76,6 +76,9 @@ OneWireLink::OneWireLink(platform::SerialPort &port, MemoryImage &memoryImage, Q
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setSingleShot(true);
     Timer2->setInterval(replyTimeoutMs);
+    // A coarse timer may end the wait up to 5 % early; the adapter is given
+    // its full time.
+    Timer2->setTimerType(Qt::PreciseTimer);
     connect(Timer2, &QTimer::timeout, this, [this] {
         if (m_wait)
             m_wait->quit();

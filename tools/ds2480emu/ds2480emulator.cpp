@@ -82,6 +82,9 @@ Ds2480Emulator::Ds2480Emulator(QObject *parent)
     connect(m_lineNotifier, &QSocketNotifier::activated, this, &Ds2480Emulator::readLine);
     m_watchNotifier = new QSocketNotifier(m_watch, QSocketNotifier::Read, this);
     connect(m_watchNotifier, &QSocketNotifier::activated, this, &Ds2480Emulator::watchOpens);
+    m_writableNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
+    m_writableNotifier->setEnabled(false);
+    connect(m_writableNotifier, &QSocketNotifier::activated, this, &Ds2480Emulator::flushBacklog);
     m_timerNotifier = new QSocketNotifier(m_timer, QSocketNotifier::Read, this);
     connect(m_timerNotifier, &QSocketNotifier::activated, this, &Ds2480Emulator::sendDue);
 }
@@ -90,6 +93,7 @@ Ds2480Emulator::~Ds2480Emulator()
 {
     // The notifiers are children; stop them before their descriptors go.
     delete m_lineNotifier;
+    delete m_writableNotifier;
     delete m_watchNotifier;
     delete m_timerNotifier;
     closeIfOpen(m_timer);
@@ -129,6 +133,8 @@ void Ds2480Emulator::powerUp()
     m_mode = Mode::Calibration;
     m_queue.clear();
     m_pending.clear();
+    m_backlog.clear();
+    m_writableNotifier->setEnabled(false);
     m_inLineFreeNs = 0;
     m_outLineFreeNs = 0;
     armTimer();
@@ -278,15 +284,23 @@ void Ds2480Emulator::armTimer()
 
 void Ds2480Emulator::writeToLine(const QByteArray &bytes)
 {
-    // With nobody reading the line the terminal's buffer fills up; a real
-    // adapter's answers would be lost then too.
+    m_backlog.append(bytes);
+    flushBacklog();
+}
+
+void Ds2480Emulator::flushBacklog()
+{
+    // The terminal takes a few kilobytes at a time; the rest waits until
+    // the program has read some.
     qsizetype done = 0;
-    while (done < bytes.size()) {
+    while (done < m_backlog.size()) {
         const ssize_t written
-                = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+                = ::write(m_master, m_backlog.constData() + done, size_t(m_backlog.size() - done));
         if (written <= 0)
             break;
         done += written;
     }
+    m_backlog.remove(0, done);
     m_bytesSent += done;
+    m_writableNotifier->setEnabled(!m_backlog.isEmpty());
 }

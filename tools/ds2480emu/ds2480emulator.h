@@ -85,6 +85,7 @@ private:
     void sendDue();
     void armTimer();
     void writeToLine(const QByteArray &bytes);
+    void flushBacklog();
 
     enum class Mode { Calibration, Command, Data, DataEscape };
 
@@ -93,6 +94,7 @@ private:
     int m_watch = -1; // inotify on the slave device: opens mean power-up
     int m_timer = -1; // timerfd for throttled answers
     QSocketNotifier *m_lineNotifier = nullptr;
+    QSocketNotifier *m_writableNotifier = nullptr;
     QSocketNotifier *m_watchNotifier = nullptr;
     QSocketNotifier *m_timerNotifier = nullptr;
     QString m_slavePath;
@@ -110,6 +112,7 @@ private:
 
     QByteArray m_receivedLog;
     QByteArray m_pending; // unthrottled answers to the bytes of one read
+    QByteArray m_backlog; // answers the terminal has no room for yet
     struct Timed
     {
         std::int64_t dueNs;
