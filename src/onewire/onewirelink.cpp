@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // Adapter commands.
@@ -26,6 +28,8 @@ constexpr int romBytes = 8;
 // partial byte; with AA (bit 7) once the copy has been done.
 constexpr std::uint8_t scratchpadFull = 0x1F;
 constexpr std::uint8_t copyDone = 0x80;
+// Read Scratchpad's reply: the echo of CC AA, TA1, TA2, E/S, then the data.
+constexpr std::ptrdiff_t scratchpadDataOffset = 5;
 
 // The reset reply's two low bits for a presence pulse.
 constexpr int presencePulse = 1;
@@ -203,35 +207,41 @@ bool OneWireLink::OWwriteblock(int address)
         bus.append(char(m_memoryImage[address + i]));
     if (!exchange(bus, int(bus.size())) || !OWreset())
         return false;
-    if (!scratchpadHolds(address, false, true) || !OWreset())
+    if (!scratchpadHoldsBlock(address) || !OWreset())
         return false;
     QByteArray copy = byteString({skipRom, copyScratchpad});
     copy.append(addressBytes(address));
     copy.append(char(scratchpadFull));
     if (!exchange(copy, int(copy.size())) || !OWreset())
         return false;
-    return scratchpadHolds(address, true, false);
+    return scratchpadCopied(address);
 }
 
-// Reads the scratchpad's target address and E/S, and with withData its 32
-// bytes, and compares them with what a write of the block at address must
-// have left there.
-bool OneWireLink::scratchpadHolds(int address, bool expectCopied, bool withData)
+// Reads the scratchpad: its target address, E/S and dataBytes of its
+// data; true when the reply came and the address is that of the block at
+// address and E/S is endingStatus.
+bool OneWireLink::readScratchpadOf(int address, std::uint8_t endingStatus, int dataBytes)
 {
-    const QByteArray command = byteString({skipRom, readScratchpad});
-    QByteArray bus = command;
-    bus.append(3 + (withData ? blockSize : 0), readSlot);
-    if (!exchange(bus, int(command.size())))
+    QByteArray bus = byteString({skipRom, readScratchpad});
+    const int echoed = int(bus.size());
+    bus.append(3 + dataBytes, readSlot);
+    if (!exchange(bus, echoed))
         return false;
-    const std::size_t status = std::size_t(command.size());
     const QByteArray target = addressBytes(address);
-    const std::uint8_t endingStatus = scratchpadFull | (expectCopied ? copyDone : 0);
-    if (m_rxBuffer[status] != std::uint8_t(target[0])
-        || m_rxBuffer[status + 1] != std::uint8_t(target[1])
-        || m_rxBuffer[status + 2] != endingStatus)
+    return m_rxBuffer[std::size_t(echoed)] == std::uint8_t(target[0])
+           && m_rxBuffer[std::size_t(echoed) + 1] == std::uint8_t(target[1])
+           && m_rxBuffer[std::size_t(echoed) + 2] == endingStatus;
+}
+
+bool OneWireLink::scratchpadHoldsBlock(int address)
+{
+    if (!readScratchpadOf(address, scratchpadFull, blockSize))
         return false;
-    if (!withData)
-        return true;
-    return std::equal(m_rxBuffer.begin() + status + 3, m_rxBuffer.begin() + status + 3 + blockSize,
-                      m_memoryImage.bytes.begin() + address);
+    const auto data = m_rxBuffer.begin() + scratchpadDataOffset;
+    return std::equal(data, data + blockSize, m_memoryImage.bytes.begin() + address);
+}
+
+bool OneWireLink::scratchpadCopied(int address)
+{
+    return readScratchpadOf(address, scratchpadFull | copyDone, 0);
 }

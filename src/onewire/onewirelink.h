@@ -81,7 +81,9 @@ private:
     // byte; true when all arrived and the bytes at the given positions
     // came back as sent (a written byte reads back from the bus unchanged).
     bool exchange(const QByteArray &busBytes, int echoedBytes);
-    bool scratchpadHolds(int address, bool expectCopied, bool withData);
+    bool readScratchpadOf(int address, std::uint8_t endingStatus, int dataBytes);
+    bool scratchpadHoldsBlock(int address);
+    bool scratchpadCopied(int address);
     static bool blockFits(int address);
 
     platform::SerialPort &m_port;
