@@ -84,6 +84,8 @@ private Q_SLOTS:
     void sendDuringWaitIsRefused();
     void replyBeyondBufferIsDropped();
     void throttledAdapterKeepsLinePace();
+    void emulatorAnswersAsTheAdapter_data();
+    void emulatorAnswersAsTheAdapter();
 };
 
 void TestOneWireLink::portNumbersMapToDevices_data()
@@ -416,6 +418,52 @@ void TestOneWireLink::throttledAdapterKeepsLinePace()
     // then the presence check: 2 bytes down and the answer.
     const qint64 lineMinimumNs = (37 + 1 + 2 + 1) * Ds2480Emulator::byteTimeNs;
     QVERIFY(clock.nsecsElapsed() >= lineMinimumNs);
+}
+
+void TestOneWireLink::emulatorAnswersAsTheAdapter_data()
+{
+    // Raw line traffic from power-up, with a DS1996 full of 0x5A on the bus.
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("firstByte"); // of the iButton's memory afterwards
+    QTest::newRow("first byte calibrates") << bytes({0xC1, 0xC5}) << bytes({0xCD}) << 0x5A;
+    QTest::newRow("reset at every speed")
+            << bytes({0xE3, 0xC1, 0xC5, 0xC9, 0xCD}) << bytes({0xCD, 0xCD, 0xCD, 0xCD}) << 0x5A;
+    QTest::newRow("E3 twice is one data byte")
+            << bytes({0xE3, 0xC5, 0xE1, 0xE3, 0xE3, 0xFF}) << bytes({0xCD, 0xE3, 0xFF}) << 0x5A;
+    QTest::newRow("E3 once returns to command mode")
+            << bytes({0xE3, 0xC5, 0xE1, 0xFF, 0xE3, 0xC5}) << bytes({0xCD, 0xFF, 0xCD}) << 0x5A;
+    QTest::newRow("read memory runs to the end")
+            << bytes({0xE3, 0xC5, 0xE1, 0xCC, 0xF0, 0xFE, 0x1F, 0xFF, 0xFF, 0xFF})
+            << bytes({0xCD, 0xCC, 0xF0, 0xFE, 0x1F, 0x5A, 0x5A, 0xFF}) << 0x5A;
+    const QByteArray writeTwoBytes
+            = bytes({0xE3, 0xC5, 0xE1, 0xCC, 0x0F, 0x00, 0x00, 0x11, 0x22, 0xE3, 0xC5});
+    const QByteArray wroteTwoBytes = bytes({0xCD, 0xCC, 0x0F, 0x00, 0x00, 0x11, 0x22, 0xCD});
+    const QByteArray readStatus = bytes({0xE3, 0xC5, 0xE1, 0xCC, 0xAA, 0xFF, 0xFF, 0xFF});
+    QTest::newRow("copy refused without the right E/S")
+            << writeTwoBytes + bytes({0xE1, 0xCC, 0x55, 0x00, 0x00, 0x1F}) + readStatus
+            << wroteTwoBytes
+                       + bytes({0xCC, 0x55, 0x00, 0x00, 0x1F, 0xCD, 0xCC, 0xAA, 0x00, 0x00, 0x01})
+            << 0x5A;
+    QTest::newRow("copy of what was written")
+            << writeTwoBytes + bytes({0xE1, 0xCC, 0x55, 0x00, 0x00, 0x01}) + readStatus
+            << wroteTwoBytes
+                       + bytes({0xCC, 0x55, 0x00, 0x00, 0x01, 0xCD, 0xCC, 0xAA, 0x00, 0x00, 0x81})
+            << 0x11;
+}
+
+void TestOneWireLink::emulatorAnswersAsTheAdapter()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, reply);
+    Bench bench;
+    std::fill(bench.memoryButton.memory.begin(), bench.memoryButton.memory.end(), 0x5A);
+    bench.adapter.touch(bench.memoryButton);
+    QVERIFY(bench.open());
+    QVERIFY(bench.link.OWsend(line, int(reply.size())));
+    const auto *received = reinterpret_cast<const char *>(bench.link.rxBuffer().data());
+    QCOMPARE(QByteArray(received, bench.link.rxCount()), reply);
+    QTEST(int(bench.memoryButton.memory[0]), "firstByte");
 }
 
 QTEST_GUILESS_MAIN(TestOneWireLink)
