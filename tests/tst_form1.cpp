@@ -6,6 +6,7 @@
 #include "platform/randomsource.h"
 #include "registry/frameadmin.h"
 #include "settings/framesetup.h"
+#include "support/fakememorycards.h"
 #include "support/fakeserialport.h"
 #include "support/scripteddialogs.h"
 
@@ -43,14 +44,17 @@ QByteArray readFile(const QString &path)
 struct Harness
 {
     explicit Harness(const QString &folder)
-        : machine {folder, dialogs, random, serialPort}
+        : machine {folder, dialogs, random, cards, cards, serialPort}
         , form(machine)
-    { }
+    {
+        cards.readers = {"Virtual Reader 0"};
+    }
 
     QString file(const char *name) const { return machine.dataFolder + u'/' + QLatin1String(name); }
 
     ScriptedDialogs dialogs;
     RandomSource random {1};
+    FakeMemoryCards cards;
     FakeSerialPort serialPort;
     MachineServices machine;
     Form1 form;
@@ -72,9 +76,20 @@ private Q_SLOTS:
     void configurationDialogCorrectsPortAtOnce();
     void configurationDialogSavesTicksAndPort();
     void exitSavesSettings();
+    void startsCardReader_data();
+    void startsCardReader();
+    void cancelAtReaderWarningEnds();
+    void exitShutsCardReaderDown();
     void opensIButtonPortAtStart_data();
     void opensIButtonPortAtStart();
 };
+
+namespace {
+
+const QString readerWarning = u"Card Reader In Use\r\n            OR\r\nNo Card Reader Detected\r\n"
+                              "\r\nPress OK to Continue, Cancel to Exit"_s;
+
+} // namespace
 
 void TestForm1::firstStartWritesDefaults()
 {
@@ -233,6 +248,85 @@ void TestForm1::exitSavesSettings()
     const QByteArray ini = readFile(h.file("Tarnell.ini"));
     QVERIFY(ini.startsWith("; kept\n"));
     QVERIFY(ini.contains("DateFormat=US\n"));
+}
+
+void TestForm1::startsCardReader_data()
+{
+    QTest::addColumn<QByteArray>("readers");
+    QTest::addColumn<QByteArrayList>("listed");
+    QTest::addColumn<quint32>("cardType"); // 0: no card
+    QTest::addColumn<bool>("warning");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("noCardReader");
+    QTest::addColumn<bool>("readerUsed");
+
+    const QByteArray both = "IButtonON=True\nCardON=True\n";
+    const QByteArray cards = "IButtonON=False\nCardON=True\n";
+    QTest::newRow("reader, no card") << both << QByteArrayList {"Reader A"} << 0u << false
+                                     << u"No card or I-Button inserted"_s << false << true;
+    QTest::newRow("reader, 512K card") << cards << QByteArrayList {"Reader A"} << 17u << false
+                                       << u"512K I2C smart card"_s << false << true;
+    QTest::newRow("reader, operator card") << both << QByteArrayList {"Reader A"} << 6u << false
+                                           << u"Invalid Card Reader status"_s << false << true;
+    QTest::newRow("no reader, continue")
+            << cards << QByteArrayList {} << 0u << true << u"No card inserted"_s << true << true;
+    QTest::newRow("I-Buttons only")
+            << "IButtonON=True\nCardON=False\n"_ba << QByteArrayList {"Reader A"} << 17u << false
+            << QString() << true << false;
+}
+
+void TestForm1::startsCardReader()
+{
+    QFETCH(QByteArray, readers);
+    QFETCH(QByteArrayList, listed);
+    QFETCH(quint32, cardType);
+    QFETCH(bool, warning);
+    QTemporaryDir dir;
+    Harness h(dir.path());
+    writeFile(h.file("Tarnell.ini"), "[SetUp]\n" + readers);
+    h.cards.readers = listed;
+    if (cardType != 0) {
+        h.cards.connectResult = platform::cardresult::success;
+        h.cards.cardTypeAttribute = cardType;
+    }
+    if (warning)
+        h.dialogs.expectMessage(readerWarning, u"Warning"_s, MsgIcon::Exclamation,
+                                MsgButtons::OkCancel, platform::MsgAnswer::Ok);
+    QVERIFY(h.form.Form_Load());
+    QTEST(h.form.LabelSt->text(), "status");
+    QTEST(h.form.noCardReader(), "noCardReader");
+    QTEST(h.cards.calls.contains(u"SCardEstablishContext"_s), "readerUsed");
+}
+
+void TestForm1::cancelAtReaderWarningEnds()
+{
+    QTemporaryDir dir;
+    Harness h(dir.path());
+    h.cards.readers.clear();
+    h.dialogs.expectMessage(readerWarning, u"Warning"_s, MsgIcon::Exclamation, MsgButtons::OkCancel,
+                            platform::MsgAnswer::Cancel);
+    QVERIFY(!h.form.Form_Load());
+    QVERIFY(h.cards.calls.contains(u"SCardReleaseContext"_s));
+    QVERIFY(!h.cards.calls.contains(u"MCardConnect(1,0)"_s));
+
+    // Nothing more is saved on the way out.
+    writeFile(h.file("Tarnell.ini"), "; kept\n");
+    h.form.close();
+    QCOMPARE(readFile(h.file("Tarnell.ini")), "; kept\n"_ba);
+}
+
+void TestForm1::exitShutsCardReaderDown()
+{
+    QTemporaryDir dir;
+    Harness h(dir.path());
+    QVERIFY(h.form.Form_Load());
+    QCOMPARE(h.form.cardReader().readerName(), u"Virtual Reader 0"_s);
+    h.form.show();
+    QTest::mouseClick(h.form.cmdExit, Qt::LeftButton);
+    // Exit shuts down, then the unload shuts down again and fails quietly.
+    QCOMPARE(h.cards.calls.filter(u"MCardShutdown"_s).size(), 2);
+    QCOMPARE(h.cards.calls.filter(u"SCardReleaseContext"_s).size(), 2);
+    QVERIFY(!h.form.cardReader().shutdownCardReader());
 }
 
 void TestForm1::opensIButtonPortAtStart_data()

@@ -1,4 +1,5 @@
 #include "platform/iniprofile.h"
+#include "support/filesizelimit.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,7 +16,7 @@ private Q_SLOTS:
     void cutsLongValues();
     void writesInPlaceKeepingTheRest();
     void createsFileWithKeysInOrder();
-    void failedWriteIsReported();
+    void failedWriteKeepsOldFile();
 
 private:
     static QString contents(const QString &path);
@@ -124,13 +125,22 @@ void TestIniProfile::createsFileWithKeysInOrder()
     QCOMPARE(contents(path), QStringLiteral("[SetUp]\nB=2\nA=\n\n[New]\nC=3\n"));
 }
 
-void TestIniProfile::failedWriteIsReported()
+void TestIniProfile::failedWriteKeepsOldFile()
 {
-    // A folder that is really a file cannot hold the new file, even for root.
     QTemporaryDir dir;
-    write(dir.filePath(QStringLiteral("folder")), "not a folder");
-    IniProfile profile(dir.filePath(QStringLiteral("folder/test.ini")));
-    QVERIFY(!profile.writeStrings(QStringLiteral("SetUp"), {{u"Key"_s, u"new"_s}}));
+    const QString path = dir.filePath(u"test.ini"_s);
+    write(path, "[SetUp]\nKey=old\n");
+    IniProfile profile(path);
+    {
+        const FileSizeLimit full(8);
+        QVERIFY(!profile.writeStrings(u"SetUp"_s, {{u"Key"_s, u"a much longer value"_s}}));
+    }
+    QCOMPARE(contents(path), u"[SetUp]\nKey=old\n"_s);
+
+    // A folder that is really a file cannot hold the new file.
+    write(dir.filePath(u"folder"_s), "not a folder");
+    IniProfile misplaced(dir.filePath(u"folder/test.ini"_s));
+    QVERIFY(!misplaced.writeStrings(u"SetUp"_s, {{u"Key"_s, u"new"_s}}));
 }
 
 QTEST_APPLESS_MAIN(TestIniProfile)

@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "activity/framemanager.h"
+#include "cardreader/cardcheck.h"
 #include "formconfigure.h"
 #include "frameoptions.h"
 #include "operator/frameoperator.h"
@@ -35,11 +36,16 @@ QString dataFile(const MachineServices &machine, const char *name)
 
 Form1::Form1(MachineServices &machine, QWidget *parent)
     : QMainWindow(parent)
+    , m_machine(machine)
+    , m_profile(dataFile(machine, "Tarnell.ini"))
+    , m_cardReader(machine.scmCards, machine.chipdriveCards, machine.dialogs)
+    , m_registry(machine.dataFolder, machine.dialogs, machine.random)
+    , m_oneWireLink(machine.serialPort, m_memoryImage)
     , frameOptions(new FrameOptions)
-    , framesetup(new Framesetup)
+    , framesetup(new Framesetup(m_registry, m_memoryImage, machine.dialogs, machine.dataFolder))
     , frameOperator(new FrameOperator)
-    , frameManager(new FrameManager)
-    , frameAdmin(new FrameAdmin)
+    , frameManager(new FrameManager(m_memoryImage, m_registry))
+    , frameAdmin(new FrameAdmin(m_registry, machine.dialogs))
     , frameStatus(named(new QGroupBox(QStringLiteral("Status")), "frameStatus"))
     , LabelSt(named(new QLabel, "LabelSt"))
     , prgProg(named(new QProgressBar, "prgProg"))
@@ -47,9 +53,6 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , lblcompanyCode(named(new QLabel, "lblcompanyCode"))
     , cmdsettings(named(new QPushButton(QStringLiteral("Settings")), "cmdsettings"))
     , cmdExit(named(new QPushButton(QStringLiteral("Exit")), "cmdExit"))
-    , m_machine(machine)
-    , m_profile(dataFile(machine, "Tarnell.ini"))
-    , m_oneWireLink(machine.serialPort, m_memoryImage)
     , m_operationFrames(named(new QStackedWidget, "operationFrames"))
 {
     setObjectName(QStringLiteral("Form1"));
@@ -144,8 +147,15 @@ bool Form1::Form_Load()
 
     loadCompanyNumber(m_settings, m_profile, dataFile(m_machine, "kxcc1.lf"));
     m_noCardReader = m_settings.IButtonON && !m_settings.CardON;
+    // The setup screen was built with its default settings and "Gold".
+    framesetup->cmdWrite[1]->setVisible(m_settings.ReadSetup);
     lblcompanyCode->setText(QString::number(m_settings.CompanyCode));
     openIButtonPort();
+    loadRegistry();
+    framesetup->HideFeatures();
+
+    if (!m_noCardReader && !startCardReader())
+        return false;
 
     m_started = true;
     return true;
@@ -165,6 +175,46 @@ void Form1::openIButtonPort()
                                      QStringLiteral("Error"), MsgIcon::Exclamation);
 }
 
+// False when the reader cannot be used and the user chose to stop.
+bool Form1::startCardReader()
+{
+    if (m_cardReader.initCardReader()) {
+        LabelSt->setText(m_cardReader.readerName());
+    } else {
+        const MsgAnswer answer = m_machine.dialogs.messageBox(
+                QStringLiteral("Card Reader In Use\r\n            OR\r\nNo Card Reader Detected\r\n"
+                               "\r\nPress OK to Continue, Cancel to Exit"),
+                QStringLiteral("Warning"), MsgIcon::Exclamation, MsgButtons::OkCancel);
+        if (answer != MsgAnswer::Ok) {
+            m_cardReader.shutdownCardReader();
+            return false;
+        }
+        m_noCardReader = true;
+    }
+    showCardCheck(checkCards(m_cardReader, true, m_settings.IButtonON));
+    return true;
+}
+
+void Form1::showCardCheck(const CardCheck &check)
+{
+    for (QPushButton *button :
+         {framesetup->cmdWrite[0], framesetup->cmdWrite[1], framesetup->cmdRead})
+        button->setEnabled(check.cardButtonsEnabled);
+    if (!check.status)
+        return;
+    LabelSt->setText(*check.status);
+    // Painted now: a card transfer may follow before the event loop runs.
+    LabelSt->repaint();
+}
+
+void Form1::readCardImage(const QString &text)
+{
+    const CardImageRead result = ::readCardImage(m_cardReader, m_memoryImage, text);
+    LabelSt->setText(result.status);
+    if (result.read)
+        framesetup->decodeMemory(setup::ImageSource::SmartCard);
+}
+
 void Form1::showOperationFrame(QWidget *frame)
 {
     m_operationFrames->setCurrentWidget(frame);
@@ -175,8 +225,16 @@ QWidget *Form1::visibleOperationFrame() const
     return m_operationFrames->currentWidget();
 }
 
+void Form1::loadRegistry()
+{
+    m_registry.loadSitesDataFile();
+    m_registry.loadCardsDataFile(true);
+    m_registry.loadUnitsDataFile();
+}
+
 void Form1::cmdAdmin_Click()
 {
+    loadRegistry();
     showOperationFrame(frameAdmin);
 }
 
@@ -215,6 +273,7 @@ void Form1::cmdsettings_Click()
 
 void Form1::cmdExit_Click()
 {
+    m_cardReader.shutdownCardReader();
     close();
 }
 
@@ -229,4 +288,5 @@ void Form1::Form_Unload()
     // A start-up that ended early leaves the settings file as it was.
     if (m_started)
         saveSettings(m_settings, m_profile);
+    m_cardReader.shutdownCardReader();
 }

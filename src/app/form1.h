@@ -1,7 +1,9 @@
 #pragma once
 
+#include "cardreader/cardreader.h"
 #include "onewire/onewirelink.h"
 #include "platform/iniprofile.h"
+#include "registry/registry.h"
 #include "settings.h"
 #include "settings/memoryimage.h"
 
@@ -10,8 +12,10 @@
 
 #include <memory>
 
+struct CardCheck;
 namespace platform {
 class Dialogs;
+class MemoryCardLibrary;
 class SerialPort;
 } // namespace platform
 class RandomSource;
@@ -33,6 +37,9 @@ struct MachineServices
     QString dataFolder;
     platform::Dialogs &dialogs;
     RandomSource &random;
+    // The memory-card libraries for SCM and for CHIPDRIVE readers.
+    platform::MemoryCardLibrary &scmCards;
+    platform::MemoryCardLibrary &chipdriveCards;
     platform::SerialPort &serialPort; // the I-Button adapter's
 };
 
@@ -42,6 +49,16 @@ struct MachineServices
 class Form1 : public QMainWindow
 {
     Q_OBJECT
+
+    // The program's state, made before the screens that are lent parts of it.
+    MachineServices &m_machine;
+    Settings m_settings;
+    IniProfile m_profile;
+    MemoryImage m_memoryImage;
+    CardReader m_cardReader;
+    Registry m_registry;
+    OneWireLink m_oneWireLink;
+
 public:
     explicit Form1(MachineServices &machine, QWidget *parent = nullptr);
     ~Form1() override;
@@ -54,10 +71,16 @@ public:
 
     Settings &settings() { return m_settings; }
     MemoryImage &memoryImage() { return m_memoryImage; }
+    Registry &registry() { return m_registry; }
+    CardReader &cardReader() { return m_cardReader; }
     bool noCardReader() const { return m_noCardReader; }
     OneWireLink &oneWireLink() { return m_oneWireLink; }
     // The I-Button adapter's port opened at start-up.
     bool iButtonPortOK() const { return m_iButtonPortOK; }
+
+    // Reads the setup image of the card in the reader onto the setup screen,
+    // with text in the status line.
+    void readCardImage(const QString &text);
 
     // Shows one operation frame and hides the others.
     void showOperationFrame(QWidget *frame);
@@ -93,12 +116,10 @@ private:
     void connectNavigation();
     void openIButtonPort();
     void Form_Unload();
+    void loadRegistry();
+    bool startCardReader();
+    void showCardCheck(const CardCheck &check);
 
-    MachineServices &m_machine;
-    Settings m_settings;
-    MemoryImage m_memoryImage;
-    IniProfile m_profile;
-    OneWireLink m_oneWireLink;
     std::unique_ptr<QLockFile> m_instanceLock;
     bool m_started = false;
     bool m_noCardReader = false;

@@ -1,5 +1,6 @@
 #include "form1.h"
 #include "platform/datafolder.h"
+#include "platform/pcscmemorycards.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtserialport.h"
 #include "platform/randomsource.h"
@@ -24,9 +25,11 @@ int main(int argc, char *argv[])
 
     platform::QtDialogs dialogs;
     RandomSource random;
+    // One pcsc-lite mapping serves SCM and CHIPDRIVE readers alike.
+    PcscMemoryCards memoryCards;
     platform::QtSerialPort serialPort(
             IniProfile(QDir(dataFolder).filePath(QStringLiteral("Tarnell.ini"))));
-    MachineServices machine {dataFolder, dialogs, random, serialPort};
+    MachineServices machine {dataFolder, dialogs, random, memoryCards, memoryCards, serialPort};
     Form1 form(machine);
     dialogs.setParentWindow(&form);
     if (!form.Form_Load())

@@ -1,7 +1,8 @@
 #include "iniprofile.h"
 
+#include "atomicfile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -113,9 +114,5 @@ bool IniProfile::writeStrings(const QString &section, const QList<QPair<QString,
         }
     }
 
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    file.write(lines.join(u'\n').toUtf8() + '\n');
-    return file.commit();
+    return replaceFile(m_path, lines.join(u'\n').toUtf8() + '\n');
 }

@@ -1,16 +1,333 @@
 #include "frameadmin.h"
 
+#include "formunit.h"
+#include "listview.h"
+#include "platform/dialogs.h"
 #include "platform/named.h"
+#include "platform/numbers.h"
+#include "registry.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-FrameAdmin::FrameAdmin(QWidget *parent)
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+namespace {
+
+QLabel *valueLabel(const char *name, const QString &description)
+{
+    auto *label = named(new QLabel, name);
+    label->setAccessibleDescription(description);
+    label->setMinimumWidth(80);
+    return label;
+}
+
+QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
+{
+    auto *row = new QHBoxLayout;
+    for (QPushButton *button : buttons)
+        row->addWidget(button);
+    row->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+FrameAdmin::FrameAdmin(Registry &registry, platform::Dialogs &dialogs, QWidget *parent)
     : QGroupBox(QStringLiteral("Site Admin"), parent)
+    , Frame1(named(new QGroupBox(QStringLiteral("Sites")), "Frame1"))
+    , Label12_0(named(new QLabel(QStringLiteral("Site")), "Label12", 0))
+    , cmbSites(named(new QComboBox, "cmbSites"))
+    , Label12_1(named(new QLabel(QStringLiteral("Site Code")), "Label12", 1))
+    , lblSiteCode(valueLabel("lblSiteCode", QStringLiteral("Site code")))
+    , cmdAddSite(named(new QPushButton(QStringLiteral("Add New Site")), "cmdAddSite"))
+    , cmdEditSite(named(new QPushButton(QStringLiteral("Edit Site")), "cmdEditSite"))
+    , cmdDeleteSite(named(new QPushButton(QStringLiteral("Delete Site")), "cmdDeleteSite"))
+    , cmdMakeInstallerCard(
+              named(new QPushButton(QStringLiteral("Make Installer Card")), "cmdMakeInstallerCard"))
+    , Frame3(named(new QGroupBox(QStringLiteral("Orvane Units")), "Frame3"))
+    , Label12_5(named(new QLabel(QStringLiteral("Unit")), "Label12", 5))
+    , cmbUnits(named(new QComboBox, "cmbUnits"))
+    , Label12_4(named(new QLabel(QStringLiteral("Unit Number")), "Label12", 4))
+    , lblUnitCode(valueLabel("lblUnitCode", QStringLiteral("Unit number")))
+    , cmdaddUnit(named(new QPushButton(QStringLiteral("Add New Unit")), "cmdaddUnit"))
+    , cmdEditUnit(named(new QPushButton(QStringLiteral("Edit Unit")), "cmdEditUnit"))
+    , cmdDeleteUnit(named(new QPushButton(QStringLiteral("Delete Unit")), "cmdDeleteUnit"))
+    , FrameOperatorCards(
+              named(new QGroupBox(QStringLiteral("Operator Cards")), "FrameOperatorCards"))
+    , cmbNames(named(new QComboBox, "cmbNames"))
+    , Label3(named(new QLabel(QStringLiteral("Serial Number")), "Label3"))
+    , LabelOpCardNumber(valueLabel("LabelOpCardNumber", QStringLiteral("Serial number")))
+    , cmdDeleteCard(
+              named(new QPushButton(QStringLiteral("Delete Operator Smart Card")), "cmdDeleteCard"))
+    , FramemanagerCards(named(new QGroupBox(QStringLiteral("Manager Cards")), "FramemanagerCards"))
+    , Label12_7(named(new QLabel(QStringLiteral("Site")), "Label12", 7))
+    , ComboSites2(named(new QComboBox, "ComboSites2"))
+    , chkFullRead(named(new QCheckBox(QStringLiteral("Read FULL data")), "chkFullRead"))
+    , chkAllSites1(named(new QCheckBox(QStringLiteral("ANY Site")), "chkAllSites1"))
+    , Label12_8(named(new QLabel(QStringLiteral("Card")), "Label12", 8))
+    , cmdManager(named(new QPushButton(QStringLiteral("Create/Clear Manager Card")), "cmdManager"))
     , cmdBack(named(new QPushButton(QStringLiteral("Back to main Options")), "cmdBack", 3))
+    , formUnit(new FormUnit(this))
+    , m_registry(registry)
+    , m_dialogs(dialogs)
 {
     setObjectName(QStringLiteral("FrameAdmin"));
+
+    Label12_0->setBuddy(cmbSites);
+    auto *sites = new QFormLayout(Frame1);
+    sites->addRow(Label12_0, cmbSites);
+    sites->addRow(Label12_1, lblSiteCode);
+    sites->addRow(buttonRow({cmdAddSite, cmdEditSite, cmdDeleteSite}));
+    sites->addRow(buttonRow({cmdMakeInstallerCard}));
+
+    Label12_5->setBuddy(cmbUnits);
+    auto *units = new QFormLayout(Frame3);
+    units->addRow(Label12_5, cmbUnits);
+    units->addRow(Label12_4, lblUnitCode);
+    units->addRow(buttonRow({cmdaddUnit, cmdEditUnit, cmdDeleteUnit}));
+
+    cmbNames->setAccessibleName(QStringLiteral("Operator"));
+    auto *operators = new QFormLayout(FrameOperatorCards);
+    operators->addRow(cmbNames);
+    operators->addRow(Label3, LabelOpCardNumber);
+    operators->addRow(buttonRow({cmdDeleteCard}));
+
+    Label12_7->setBuddy(ComboSites2);
+    auto *managers = new QFormLayout(FramemanagerCards);
+    managers->addRow(Label12_7, ComboSites2);
+    managers->addRow(chkFullRead);
+    managers->addRow(chkAllSites1);
+    managers->addRow(Label12_8, cmdManager);
+    Label12_8->setBuddy(cmdManager);
+
+    for (QComboBox *list : {cmbSites, cmbUnits, cmbNames, ComboSites2})
+        list->setMinimumWidth(220);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(Frame1, 0, 0);
+    grid->addWidget(Frame3, 0, 1);
+    grid->addWidget(FrameOperatorCards, 1, 0);
+    grid->addWidget(FramemanagerCards, 1, 1);
     auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
     layout->addStretch(1);
     layout->addWidget(cmdBack, 0, Qt::AlignRight);
+
+    connect(cmbSites, &QComboBox::activated, this, &FrameAdmin::cmbSites_Click);
+    connect(cmbUnits, &QComboBox::activated, this, &FrameAdmin::cmbUnits_Click);
+    connect(ComboSites2, &QComboBox::activated, this, &FrameAdmin::ComboSites2_Click);
+    connect(cmdAddSite, &QPushButton::clicked, this, &FrameAdmin::cmdAddSite_Click);
+    connect(cmdEditSite, &QPushButton::clicked, this, &FrameAdmin::cmdEditSite_Click);
+    connect(cmdDeleteSite, &QPushButton::clicked, this, &FrameAdmin::cmdDeleteSite_Click);
+    connect(cmdaddUnit, &QPushButton::clicked, this, &FrameAdmin::cmdaddUnit_Click);
+    connect(cmdEditUnit, &QPushButton::clicked, this, &FrameAdmin::cmdEditUnit_Click);
+    connect(cmdDeleteUnit, &QPushButton::clicked, this, &FrameAdmin::cmdDeleteUnit_Click);
+    connect(formUnit->OKButton, &QPushButton::clicked, this, &FrameAdmin::OKButton_Click);
+    connect(formUnit->CancelButton, &QPushButton::clicked, this, &FrameAdmin::CancelButton_Click);
+
+    connect(&m_registry, &Registry::cardsLoaded, this, &FrameAdmin::showCards);
+    connect(&m_registry, &Registry::sitesLoaded, this, &FrameAdmin::showSites);
+    connect(&m_registry, &Registry::unitsLoaded, this, &FrameAdmin::showUnits);
+}
+
+void FrameAdmin::showCards(bool overWrite)
+{
+    const ListState names = operatorNameList(m_registry, overWrite);
+    showList(cmbNames, names);
+    if (m_registry.cards.isEmpty())
+        LabelOpCardNumber->clear();
+    else if (overWrite)
+        LabelOpCardNumber->setText(QString::number(m_registry.cards.first().number));
+}
+
+void FrameAdmin::showSites()
+{
+    const ListState sites = adminSiteList(m_registry);
+    showList(cmbSites, sites);
+    showList(ComboSites2,
+             siteListWithExtra(m_registry, QStringLiteral("Any Site"), m_registry.managerSitePos));
+    // The code shown is the selected site's.
+    lblSiteCode->setText(m_registry.sites.isEmpty()
+                                 ? QString()
+                                 : QString::number(m_registry.siteNumberAt(sites.selected)));
+}
+
+void FrameAdmin::showUnits()
+{
+    showList(cmbUnits, unitList(m_registry));
+    lblUnitCode->setText(m_registry.units.isEmpty()
+                                 ? QString()
+                                 : QString::number(m_registry.units.first().number));
+}
+
+void FrameAdmin::cmbSites_Click()
+{
+    const int position = cmbSites->currentIndex();
+    lblSiteCode->setText(QString::number(m_registry.siteNumberAt(position)));
+    m_registry.adminSitePos = position;
+}
+
+void FrameAdmin::cmbUnits_Click()
+{
+    const int position = cmbUnits->currentIndex();
+    if (position >= 0 && position < m_registry.unitCount())
+        lblUnitCode->setText(QString::number(m_registry.units[position].number));
+}
+
+void FrameAdmin::ComboSites2_Click()
+{
+    m_registry.managerSitePos = ComboSites2->currentIndex();
+}
+
+bool FrameAdmin::refuseCommaIn(const QString &name)
+{
+    if (isStorableName(name))
+        return false;
+    m_dialogs.messageBox(commaInNameMessage(), QStringLiteral("Warning"), MsgIcon::Exclamation);
+    return true;
+}
+
+bool FrameAdmin::confirmDeletion(const QString &what)
+{
+    return m_dialogs.messageBox(what, QStringLiteral("Please Confirm"), MsgIcon::Question,
+                                MsgButtons::YesNo)
+           == MsgAnswer::Yes;
+}
+
+void FrameAdmin::cmdAddSite_Click()
+{
+    if (m_registry.siteCount() >= Registry::siteCapacity) {
+        m_dialogs.messageBox(QStringLiteral("Too Many Sites - limit is 50"),
+                             QStringLiteral("Error"), MsgIcon::Critical);
+        return;
+    }
+    const QString name
+            = m_dialogs.inputBox(QStringLiteral("Site Name"), QStringLiteral("New Site"), {})
+                      .value_or(QString());
+    if (name.isEmpty() || refuseCommaIn(name))
+        return;
+    const qint32 number = m_registry.newSiteNumber();
+    if (m_registry.sites.isEmpty())
+        m_registry.zeroSites();
+    m_registry.sites.append({name, number});
+    m_registry.adminSitePos = m_registry.siteCount() - 1;
+    m_registry.saveSitesDataFile();
+    m_registry.loadSitesDataFile();
+}
+
+void FrameAdmin::cmdEditSite_Click()
+{
+    const int position = cmbSites->currentIndex();
+    if (position < 0 || position >= m_registry.siteCount())
+        return;
+    const QString name = m_dialogs
+                                 .inputBox(QStringLiteral("Site Name"), QStringLiteral("New Site"),
+                                           m_registry.sites[position].name)
+                                 .value_or(QString());
+    if (name.isEmpty() || refuseCommaIn(name))
+        return;
+    m_registry.sites[position].name = name;
+    m_registry.adminSitePos = position;
+    m_registry.saveSitesDataFile();
+    m_registry.loadSitesDataFile();
+}
+
+void FrameAdmin::cmdDeleteSite_Click()
+{
+    const int position = cmbSites->currentIndex();
+    if (position < 0 || position >= m_registry.siteCount())
+        return;
+    if (!confirmDeletion(QStringLiteral("Delete Site : ") + m_registry.sites[position].name))
+        return;
+    m_registry.sites[position].name.clear();
+    m_registry.saveSitesDataFile();
+    m_registry.loadSitesDataFile();
+}
+
+void FrameAdmin::openUnitDialog(const QString &caption, const QString &name, const QString &number)
+{
+    formUnit->setWindowTitle(caption);
+    formUnit->txtName->setText(name);
+    formUnit->txtNumber->setText(number);
+    formUnit->show();
+    formUnit->txtName->setFocus();
+}
+
+void FrameAdmin::cmdaddUnit_Click()
+{
+    unitEditMode = false;
+    openUnitDialog(QStringLiteral("Add New Unit"), {}, {});
+}
+
+void FrameAdmin::cmdEditUnit_Click()
+{
+    const int position = cmbUnits->currentIndex();
+    if (position < 0 || position >= m_registry.unitCount())
+        return;
+    unitEditMode = true;
+    openUnitDialog(QStringLiteral("Edit Unit"), cmbUnits->currentText(), lblUnitCode->text());
+}
+
+void FrameAdmin::OKButton_Click()
+{
+    if (!unitEditMode && m_registry.unitCount() >= Registry::unitCapacity) {
+        m_dialogs.messageBox(QStringLiteral("Too Many Units - limit is 500"),
+                             QStringLiteral("Error"), MsgIcon::Critical);
+        closeUnitDialog();
+        return;
+    }
+    const QString name = formUnit->txtName->text();
+    const qint32 number = numbers::readInt32(formUnit->txtNumber->text()).value_or(0);
+    if (name.isEmpty()) {
+        closeUnitDialog();
+        return;
+    }
+    if (refuseCommaIn(name))
+        return;
+    const int editedSlot = unitEditMode ? cmbUnits->currentIndex() : -1;
+    if (!m_registry.checkUnitNumber(number, editedSlot)) {
+        m_dialogs.messageBox(QStringLiteral("Unit Number Already Exists"),
+                             QStringLiteral("Warning"), MsgIcon::Exclamation);
+        return;
+    }
+    if (unitEditMode)
+        m_registry.units[editedSlot] = {name, number};
+    else
+        m_registry.units.append({name, number});
+    m_registry.saveUnitsDataFile();
+    m_registry.loadUnitsDataFile();
+    closeUnitDialog();
+}
+
+void FrameAdmin::closeUnitDialog()
+{
+    formUnit->hide();
+    Q_EMIT unitDialogDone();
+}
+
+void FrameAdmin::CancelButton_Click()
+{
+    formUnit->hide();
+}
+
+void FrameAdmin::cmdDeleteUnit_Click()
+{
+    const int position = cmbUnits->currentIndex();
+    if (position < 0 || position >= m_registry.unitCount())
+        return;
+    if (!confirmDeletion(QStringLiteral("Delete Unit : ") + m_registry.units[position].name))
+        return;
+    m_registry.units[position].name.clear();
+    m_registry.saveUnitsDataFile();
+    m_registry.loadUnitsDataFile();
 }

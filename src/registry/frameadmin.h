@@ -2,14 +2,88 @@
 
 #include <QGroupBox>
 
+class FormUnit;
+class Registry;
+class QCheckBox;
+class QComboBox;
+class QLabel;
 class QPushButton;
+namespace platform {
+class Dialogs;
+}
 
-// The administration screen: sites, units, operator and manager cards.
+// The administration screen: sites and units, beside the operator-card list
+// and the manager-card controls. Every change is saved to its registry file
+// at once and the registry reloaded from it.
 class FrameAdmin : public QGroupBox
 {
     Q_OBJECT
 public:
-    explicit FrameAdmin(QWidget *parent = nullptr);
+    FrameAdmin(Registry &registry, platform::Dialogs &dialogs, QWidget *parent = nullptr);
+
+    QGroupBox *Frame1; // "Sites"
+    QLabel *Label12_0;
+    QComboBox *cmbSites;
+    QLabel *Label12_1;
+    QLabel *lblSiteCode;
+    QPushButton *cmdAddSite;
+    QPushButton *cmdEditSite;
+    QPushButton *cmdDeleteSite;
+    QPushButton *cmdMakeInstallerCard;
+
+    QGroupBox *Frame3; // "Orvane Units"
+    QLabel *Label12_5;
+    QComboBox *cmbUnits;
+    QLabel *Label12_4;
+    QLabel *lblUnitCode;
+    QPushButton *cmdaddUnit;
+    QPushButton *cmdEditUnit;
+    QPushButton *cmdDeleteUnit;
+
+    QGroupBox *FrameOperatorCards;
+    QComboBox *cmbNames;
+    QLabel *Label3;
+    QLabel *LabelOpCardNumber;
+    QPushButton *cmdDeleteCard;
+
+    QGroupBox *FramemanagerCards;
+    QLabel *Label12_7;
+    QComboBox *ComboSites2;
+    QCheckBox *chkFullRead;
+    QCheckBox *chkAllSites1;
+    QLabel *Label12_8;
+    QPushButton *cmdManager;
 
     QPushButton *cmdBack; // member 3 of the main window's back-button group
+
+    FormUnit *formUnit;
+
+    void cmbSites_Click();
+    void cmbUnits_Click();
+    void ComboSites2_Click();
+    void cmdAddSite_Click();
+    void cmdEditSite_Click();
+    void cmdDeleteSite_Click();
+    void cmdaddUnit_Click();
+    void cmdEditUnit_Click();
+    void cmdDeleteUnit_Click();
+    void OKButton_Click();
+    void CancelButton_Click();
+
+Q_SIGNALS:
+    // The unit dialog has closed after OK; the operator screen refreshes.
+    void unitDialogDone();
+
+private:
+    void showCards(bool overWrite);
+    void showSites();
+    void showUnits();
+    void openUnitDialog(const QString &caption, const QString &name, const QString &number);
+    void closeUnitDialog();
+    bool confirmDeletion(const QString &what);
+    bool refuseCommaIn(const QString &name);
+
+    Registry &m_registry;
+    platform::Dialogs &m_dialogs;
+    bool unitEditMode = false;
 };

@@ -33,6 +33,19 @@ void ScriptedDialogs::expectMessage(const QString &text, const QString &title, M
     m_script.append({Kind::Message, text, title, icon, buttons, answer, std::nullopt});
 }
 
+void ScriptedDialogs::expectErrorReport(const QString &message)
+{
+    Step step {Kind::Message,
+               message + QStringLiteral("  \n - "),
+               QStringLiteral("Error detected"),
+               MsgIcon::Critical,
+               MsgButtons::Ok,
+               MsgAnswer::Ok,
+               std::nullopt};
+    step.prefixOnly = true;
+    m_script.append(step);
+}
+
 void ScriptedDialogs::expectInput(const QString &prompt, std::optional<QString> answer)
 {
     m_script.append({Kind::Input, prompt, {}, {}, {}, {}, std::move(answer)});
@@ -64,8 +77,8 @@ MsgAnswer ScriptedDialogs::messageBox(const QString &text, const QString &title,
     const std::optional<Step> step = next(Kind::Message, shown);
     if (!step)
         return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Cancel;
-    if (step->text != text || step->title != title || step->icon != icon
-        || step->buttons != buttons)
+    const bool textMatches = step->prefixOnly ? text.startsWith(step->text) : text == step->text;
+    if (!textMatches || step->title != title || step->icon != icon || step->buttons != buttons)
         fail(QStringLiteral("message differs: shown %1, expected [%2] %3%4")
                      .arg(shown, step->title, step->text, describe(step->icon, step->buttons)));
     return step->answer;

@@ -18,6 +18,8 @@ public:
     void expectMessage(const QString &text, const QString &title, platform::MsgIcon icon,
                        platform::MsgButtons buttons = platform::MsgButtons::Ok,
                        platform::MsgAnswer answer = platform::MsgAnswer::Ok);
+    // The error report of a failed file write: its message, then any cause.
+    void expectErrorReport(const QString &message);
     void expectInput(const QString &prompt, std::optional<QString> answer);
     void expectOpenFile(const QString &answer);
     void expectSaveFile(const QString &answer);
@@ -46,6 +48,7 @@ private:
         platform::MsgButtons buttons = platform::MsgButtons::Ok;
         platform::MsgAnswer answer = platform::MsgAnswer::Ok;
         std::optional<QString> textAnswer;
+        bool prefixOnly = false; // the shown text need only start with text
     };
 
     // The next step when it is of the given kind; fails the test otherwise.

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/memorycardlibrary.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace platform {
+class Dialogs;
+}
+
+// The card reader service: one PC/SC context, one memory-card context on
+// the first suitable reader, one connection to the card in it, and byte
+// range reads and writes, PSC presentation and PSC change on top of it.
+// Card operations report through their results only; the caller chooses the
+// message.
+class CardReader
+{
+public:
+    // Largest range one I2C read or write may span.
+    static constexpr int maxBlock = 32768;
+    static constexpr int sleSize = 256;
+
+    // scm serves every reader but those named with both "SCM" and
+    // "CHIPDRIVE", which chipdrive serves.
+    CardReader(platform::MemoryCardLibrary &scm, platform::MemoryCardLibrary &chipdrive,
+               platform::Dialogs &dialogs);
+
+    bool initCardReader();
+    bool shutdownCardReader();
+    bool connectCard();
+    platform::CardResult getCardAttrib(platform::CardHandle handle, std::uint32_t attribute,
+                                       std::int32_t &value);
+    bool readCardBlock(int first, int last);
+    bool writeCardBlock(int first, int last);
+    bool readSLEBlock(int first, int end);
+    bool writeSLEBlock(int first, int last);
+    bool verifyPIN(int b1, int b2, int b3);
+    bool changePIN(int old1, int old2, int old3, int new1, int new2, int new3);
+    // 0 while the card found by the last connect is still in the reader.
+    platform::CardResult waitForCardState(std::uint32_t &state);
+
+    const QString &readerName() const { return m_readerName; }
+    bool chipdriveReader() const { return m_chipdriveReader; }
+    // 0 no card, 1 card present but not usable, 2 I2C memory card, 3 SLE4442.
+    int cardType() const { return m_cardType; }
+    int cardSize() const { return m_cardSize; }
+
+    // Image of an I2C card by card address; reads fill it, writes take their
+    // bytes from it.
+    std::array<std::uint8_t, 65537> cardBuffer {};
+    // Image of an SLE4442 card's main memory by card address, one byte value
+    // per entry.
+    std::array<std::int32_t, sleSize + 1> cardData {};
+
+private:
+    platform::MemoryCardLibrary &library();
+    bool tryReader(const QByteArray &name);
+
+    platform::MemoryCardLibrary &m_scm;
+    platform::MemoryCardLibrary &m_chipdrive;
+    platform::Dialogs &m_dialogs;
+    platform::CardHandle hSCardContext = 0;
+    platform::CardHandle hMCardContext = 0;
+    platform::CardHandle hMCard = 0;
+    QString m_readerName;
+    bool m_chipdriveReader = false;
+    int m_cardType = 0;
+    int m_cardSize = 0;
+};

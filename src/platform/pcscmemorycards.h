@@ -1,0 +1,114 @@
+#pragma once
+
+#include "memorycardlibrary.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The memory-card library over pcsc-lite, for contact readers that take the
+// class-FF pseudo-APDUs of synchronous memory cards (SLE4442, I2C 24Cxx).
+//
+// A card is identified once per insertion, known by the reader's event
+// count: later connects to the same card reuse the open connection, because
+// selecting the card type again powers the card down and up, and an SLE4442
+// then forgets an accepted PSC. The library holds at most one connection.
+class PcscMemoryCards final : public platform::MemoryCardLibrary
+{
+public:
+    PcscMemoryCards() = default;
+    ~PcscMemoryCards() override;
+    PcscMemoryCards(const PcscMemoryCards &) = delete;
+    PcscMemoryCards &operator=(const PcscMemoryCards &) = delete;
+
+    platform::CardResult SCardEstablishContext(std::uint32_t scope,
+                                               platform::CardHandle &context) override;
+    platform::CardResult SCardListReadersA(platform::CardHandle context, char *buffer,
+                                           std::uint32_t &length) override;
+    platform::CardResult SCardReleaseContext(platform::CardHandle context) override;
+
+    platform::CardResult MCardInitialize(platform::CardHandle scardContext, const char *readerName,
+                                         platform::CardHandle &mcardContext,
+                                         std::uint32_t &version) override;
+    platform::CardResult MCardShutdown(platform::CardHandle mcardContext) override;
+    platform::CardResult MCardConnect(platform::CardHandle mcardContext, std::uint32_t connectMode,
+                                      std::uint8_t cardType, platform::CardHandle &card) override;
+    platform::CardResult MCardDisconnect(platform::CardHandle card,
+                                         std::uint32_t disposition) override;
+    platform::CardResult MCardGetAttrib(platform::CardHandle card, std::uint32_t attribute,
+                                        std::uint8_t *buffer, std::uint32_t &length) override;
+    platform::CardResult MCardReadMemory(platform::CardHandle card, std::uint8_t zone,
+                                         std::uint32_t offset, std::uint8_t *buffer,
+                                         std::uint32_t &length) override;
+    platform::CardResult MCardWriteMemory(platform::CardHandle card, std::uint8_t zone,
+                                          std::uint32_t offset, const std::uint8_t *bytes,
+                                          std::uint32_t &length) override;
+    platform::CardResult MCardVerifyPIN(platform::CardHandle card, std::uint8_t pinId,
+                                        const std::uint8_t *pin, std::uint8_t length) override;
+    platform::CardResult MCardChangePIN(platform::CardHandle card, std::uint8_t pinId,
+                                        const std::uint8_t *oldPin, std::uint8_t oldLength,
+                                        const std::uint8_t *newPin,
+                                        std::uint8_t newLength) override;
+    platform::CardResult MCardWaitForCardState(platform::CardHandle mcardContext,
+                                               std::uint32_t expectedState, std::uint32_t &state,
+                                               std::uint32_t timeoutMs) override;
+
+private:
+    enum class CardKind { NotUsable, Sle4442, I2c };
+
+    struct Reader
+    {
+        platform::CardHandle scardContext;
+        std::string name;
+    };
+
+    struct Connection
+    {
+        platform::CardHandle handle = 0;
+        platform::CardHandle readerContext = 0;
+        std::intptr_t scardHandle = 0; // 0 when the card could not even be powered
+        std::uint32_t protocol = 0;
+        std::uint32_t eventCount = 0;
+        CardKind kind = CardKind::NotUsable;
+        int capacity = 0;
+    };
+
+    struct ReaderState
+    {
+        bool present = false;
+        std::uint32_t eventCount = 0;
+    };
+
+    struct Response
+    {
+        platform::CardResult result = platform::cardresult::success;
+        std::vector<std::uint8_t> data; // without the status bytes
+    };
+
+    const Reader *reader(platform::CardHandle mcardContext) const;
+    Connection *connection(platform::CardHandle card);
+    platform::CardResult readerState(const Reader &reader, ReaderState &state) const;
+    void dropConnection();
+
+    // Sends one pseudo-APDU; anything but data followed by 90 00 fails.
+    Response transmit(const Connection &card, std::vector<std::uint8_t> apdu) const;
+    Response readChunk(const Connection &card, int address, int count) const;
+    platform::CardResult writeChunk(const Connection &card, int address, const std::uint8_t *bytes,
+                                    int count) const;
+    platform::CardResult readMemory(const Connection &card, int address, std::uint8_t *buffer,
+                                    int count) const;
+    platform::CardResult writeMemory(const Connection &card, int address, const std::uint8_t *bytes,
+                                     int count) const;
+    platform::CardResult presentCode(const Connection &card, const std::uint8_t *pin) const;
+
+    void identify(Connection &card) const;
+    bool selectCardType(const Connection &card, std::uint8_t type) const;
+    std::optional<int> i2cCapacity(const Connection &card) const;
+    std::optional<int> probeBlankCapacity(const Connection &card, std::uint8_t oldByte) const;
+
+    std::map<platform::CardHandle, Reader> m_readers;
+    std::optional<Connection> m_connection;
+    platform::CardHandle m_nextHandle = 1;
+};

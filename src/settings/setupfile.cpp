@@ -1,0 +1,56 @@
+#include "setupfile.h"
+
+#include "memorycodec.h"
+#include "platform/numbers.h"
+
+#include <algorithm>
+
+namespace setupfile {
+
+namespace {
+
+double hexField(QByteArrayView field)
+{
+    QString text = QString::fromLatin1(field);
+    text.remove(u'"');
+    return numbers::leadingNumber(QStringLiteral("&H") + text);
+}
+
+} // namespace
+
+QByteArray content(const MemoryImage &image)
+{
+    QByteArray text;
+    text.reserve(setupImageSize * 13);
+    for (int address = 0; address < setupImageSize; ++address)
+        text += '"' + numbers::hex4(address).toLatin1() + "\",\""
+                + numbers::hex2(image[address]).toLatin1() + "\"\r\n";
+    return text;
+}
+
+void read(QByteArrayView content, MemoryImage &image)
+{
+    std::fill_n(image.bytes.begin(), setupImageSize, 0);
+    for (QByteArrayView line : QByteArray(content.data(), content.size()).split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype comma = line.indexOf(',');
+        if (line.size() < 9 || comma <= 0)
+            continue;
+        const double address = hexField(line.first(comma));
+        const double value = hexField(line.sliced(comma + 1));
+        if (address < 65535 && value <= 255)
+            image[int(address)] = std::uint8_t(value);
+    }
+}
+
+QString withTxtExtension(const QString &path, bool appendWhenMissing)
+{
+    const qsizetype nameStart = path.lastIndexOf(u'/') + 1;
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot >= nameStart)
+        return path.first(dot) + QStringLiteral(".txt");
+    return appendWhenMissing ? path + QStringLiteral(".txt") : path;
+}
+
+} // namespace setupfile

@@ -1,0 +1,386 @@
+#include "activity/activityexport.h"
+#include "activity/activitylog.h"
+#include "activity/framemanager.h"
+#include "platform/randomsource.h"
+#include "registry/registry.h"
+#include "settings/managerimage.h"
+#include "settings/memorycodec.h"
+#include "support/filesizelimit.h"
+#include "support/scripteddialogs.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace activity;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void putWord(MemoryImage &image, int address, int value)
+{
+    image[address] = std::uint8_t(value >> 8);
+    image[address + 1] = std::uint8_t(value & 0xFF);
+}
+
+// Builds manager images record by record.
+struct ImageBuilder
+{
+    explicit ImageBuilder(std::uint8_t kind) { image[0] = kind; }
+
+    bool iButton() const { return image[0] == imagekind::managerIButton; }
+
+    // A record at the next free address with the given 8-byte events.
+    int addRecord(int site, int unit, const QList<QByteArray> &events)
+    {
+        const int start = next;
+        const int header = iButton() ? 16 : 12;
+        const int length = header + 8 * int(events.size());
+        putWord(image, start, length);
+        putWord(image, start + 2, site);
+        putWord(image, start + 4, unit);
+        putWord(image, start + 6, 0x3065); // 05/03/24
+        image[start + 8] = 0x14; // 14:35
+        image[start + 9] = 0x35;
+        for (int i = 0; i < events.size(); ++i) {
+            for (int k = 0; k < 8; ++k)
+                image[start + header + 8 * i + k] = std::uint8_t(events[i][k]);
+        }
+        next += length;
+        putWord(image, 16, recordCount(image) + 1);
+        return start;
+    }
+
+    MemoryImage image;
+    int next = 256;
+};
+
+QByteArray entry(int w, int date, int v, int s)
+{
+    return QByteArray::fromHex(QByteArray::number((quint64(w) << 48) | (quint64(date) << 32)
+                                                          | (quint64(v) << 16)
+                                                          | quint64(s & 0xFFFF),
+                                                  16)
+                                       .rightJustified(16, '0'));
+}
+
+struct Fixture
+{
+    Fixture()
+    {
+        registry.cards = {{u"Ann"_s, 345, 1, 0}};
+        registry.sites = {{u"North"_s, 512}};
+        registry.units = {{u"Gents 1"_s, 12}};
+    }
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    RandomSource random {9};
+    Registry registry {dir.path(), dialogs, random};
+};
+
+const int w0915 = (9 << 6) | 15;
+
+} // namespace
+
+class TestActivity : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void decodesEventFields();
+    void textsOfEveryCode_data();
+    void textsOfEveryCode();
+    void readsEventsAtMediumOffset_data();
+    void readsEventsAtMediumOffset();
+    void survivesHostileLengths_data();
+    void survivesHostileLengths();
+    void writesExportLines_data();
+    void writesExportLines();
+    void exportsRecordsAndUndoesFailedAppends();
+    void navigatesRecords();
+    void buildsManagerHeader_data();
+    void buildsManagerHeader();
+};
+
+void TestActivity::decodesEventFields()
+{
+    Fixture f;
+    ImageBuilder b(imagekind::managerCard);
+    b.addRecord(512, 12, {entry(0x1A4F, 0x3065, 345, 0xFFF6)});
+    const Record record = *locateRecord(b.image, 1, 32768);
+    QCOMPARE(record.events.size(), 1);
+    const Event &e = record.events[0];
+    QCOMPARE(e.code, 1);
+    QCOMPARE(e.hour, 9);
+    QCOMPARE(e.minute, 15);
+    QCOMPARE(e.date.day, 5);
+    QCOMPARE(e.date.month, 3);
+    QCOMPARE(e.date.year, 24);
+    QCOMPARE(e.signedValue, -10);
+    QCOMPARE(displayLine(e, f.registry), u"05/03/24 09:15  Card/ID Reset Ann  - 10  *****"_s);
+}
+
+void TestActivity::textsOfEveryCode_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("v");
+    QTest::addColumn<int>("s");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("exported");
+    QTest::newRow("1 known card") << 1 << 345 << 10 << u" Card/ID Reset Ann   10"_s
+                                  << u" Card/ID Reset"_s;
+    QTest::newRow("1 unknown card")
+            << 1 << 7 << 3 << u" Card/ID Reset  Unknown Card (7)  3"_s << u" Card/ID Reset"_s;
+    QTest::newRow("2") << 2 << 0 << -2 << u" Switch Reset   - 2  *****"_s << u" Switch Reset"_s;
+    QTest::newRow("3") << 3 << 345 << 0 << u" Clock In/Out Ann (345)"_s << u" Clock In/Out"_s;
+    QTest::newRow("4 installer") << 4 << 1 << 0 << u" Installer Card"_s << u" Installer Card"_s;
+    QTest::newRow("4 setup") << 4 << 2 << 0 << u" Setup Card"_s << u" Setup Card"_s;
+    QTest::newRow("5") << 5 << 0 << 0 << u" Activity Read"_s << u" Activity Read"_s;
+    QTest::newRow("6") << 6 << 0 << 0 << u" Poor Switch"_s << u" Poor Switch"_s;
+    QTest::newRow("7") << 7 << 0 << 0 << u" Fair Switch"_s << u" Fair Switch"_s;
+    QTest::newRow("8") << 8 << 0 << 0 << u" Good Switch"_s << u" Good Switch"_s;
+    QTest::newRow("9") << 9 << 0 << 0 << u" Excellent Switch"_s << u" Excellent Switch"_s;
+    QTest::newRow("10") << 10 << 0 << 0 << u" Poor/Fair limit reached"_s
+                        << u" Poor/Fair limit reached"_s;
+    QTest::newRow("11") << 11 << 0 << 4 << u" IR Reset    4"_s << u" IR Reset"_s;
+    QTest::newRow("12 board") << 12 << 1 << 0 << u" GSM Error : No SMS board"_s
+                              << u" GSM Error : No SMS board"_s;
+    QTest::newRow("12 SIM") << 12 << 2 << 0 << u" GSM Error : SIM Card"_s
+                            << u" GSM Error : SIM Card"_s;
+    QTest::newRow("12 network") << 12 << 3 << 0 << u" GSM Error : No Network"_s
+                                << u" GSM Error : No Network"_s;
+    QTest::newRow("12 phone") << 12 << 6 << 0 << u" GSM Error : Phone No 3"_s
+                              << u" GSM Error : Phone No 3"_s;
+    QTest::newRow("12 other") << 12 << 9 << 0 << u" GSM Error : "_s << u" GSM Error : "_s;
+    QTest::newRow("13") << 13 << 0x1AB << 0 << u" SMS Text sent  AB"_s << u" SMS Text sent  AB"_s;
+    QTest::newRow("14") << 14 << 4021 << 0 << u" Footfall Count  4021"_s
+                        << u" Footfall Count  4021"_s;
+    QTest::newRow("15") << 15 << 0 << 0 << u" Daytime Reset"_s << u" Daytime Reset"_s;
+    QTest::newRow("0") << 0 << 0 << 0 << u"Unknown"_s << u"Unknown"_s;
+}
+
+void TestActivity::textsOfEveryCode()
+{
+    QFETCH(int, code);
+    QFETCH(int, v);
+    QFETCH(int, s);
+    Fixture f;
+    const Event e {code, 1, 2, {3, 4, 5}, v, s};
+    QTEST(displayText(e, f.registry), "display");
+    QTEST(exportText(e), "exported");
+}
+
+void TestActivity::readsEventsAtMediumOffset_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("card") << int(imagekind::managerCard);
+    QTest::newRow("I-Button") << int(imagekind::managerIButton);
+}
+
+void TestActivity::readsEventsAtMediumOffset()
+{
+    QFETCH(int, kind);
+    ImageBuilder b {std::uint8_t(kind)};
+    b.addRecord(1, 2,
+                {entry(0x5000 | w0915, 0x3065, 0, 0), entry(0, 0xFFFF, 9, 9),
+                 entry(0x0140, 0x3065, 0, 0)});
+    b.addRecord(3, 4, {entry(0xF000, 0x3065, 0, 0)});
+    const Record first = *locateRecord(b.image, 1, 32768);
+    QCOMPARE(first.events.size(), 2); // the entry starting with 0 is empty
+    QCOMPARE(first.events[0].code, 5);
+    QCOMPARE(first.events[1].code, 0); // non-zero first byte: shown as "Unknown"
+    QCOMPARE(locateRecord(b.image, 2, 32768)->unit, 4);
+    QCOMPARE(locateRecord(b.image, 2, 32768)->events[0].code, 15);
+}
+
+void TestActivity::survivesHostileLengths_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("cardSize");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("recordTwoUnit"); // -1: no second record
+    QTest::newRow("length 0 repeats") << int(imagekind::managerCard) << 32768 << 0 << 7;
+    QTest::newRow("past the card") << int(imagekind::managerCard) << 8192 << 0xFFFF << -1;
+    QTest::newRow("past the image") << int(imagekind::managerCard64K) << 65536 << 0xFFFF << -1;
+    QTest::newRow("past the I-Button") << int(imagekind::managerIButton) << 0 << 0x3000 << -1;
+}
+
+void TestActivity::survivesHostileLengths()
+{
+    QFETCH(int, kind);
+    QFETCH(int, cardSize);
+    QFETCH(int, length);
+    ImageBuilder b {std::uint8_t(kind)};
+    b.addRecord(1, 7, {entry(0x5000, 0x3065, 0, 0)});
+    putWord(b.image, 256, length);
+    for (int address = 256 + 24; address < MemoryImage::size; address += 8)
+        b.image[address] = 0x50; // events everywhere after the record
+    putWord(b.image, 16, 3);
+    const Record first = *locateRecord(b.image, 1, cardSize);
+    QVERIFY(first.events.size() <= 8192); // bounded by the medium
+    const std::optional<Record> second = locateRecord(b.image, 2, cardSize);
+    QFETCH(int, recordTwoUnit);
+    QCOMPARE(second ? second->unit : -1, recordTwoUnit);
+    QVERIFY(!locateRecord(b.image, 3, 0)); // a card of unknown size holds nothing
+}
+
+void TestActivity::writesExportLines_data()
+{
+    QTest::addColumn<Event>("event");
+    QTest::addColumn<bool>("usDates");
+    QTest::addColumn<QString>("siteLine");
+    const Event reset {1, 9, 15, {5, 3, 24}, 345, 10};
+    QTest::newRow("card reset, UK")
+            << reset << false
+            << u" 12 ,Gents 1,05/03/24  ,09:15    , 1 , 345 , Card/ID Reset,Ann, 10 \r\n"_s;
+    QTest::newRow("card reset, US")
+            << reset << true
+            << u" 12 ,Gents 1,03/05/24  ,09:15    , 1 , 345 , Card/ID Reset,Ann, 10 \r\n"_s;
+    QTest::newRow("footfall")
+            << Event {14, 23, 0, {31, 12, 99}, 4021, 77} << false
+            << u" 12 ,Gents 1,31/12/99  ,23:00    , 14 , 4021 , Footfall Count  4021,, 0 \r\n"_s;
+    QTest::newRow("switch reset below zero")
+            << Event {2, 0, 5, {1, 1, 0}, 99, -3} << false
+            << u" 12 ,Gents 1,01/01/00  ,00:05    , 2 , 0 , Switch Reset,,-3 \r\n"_s;
+}
+
+void TestActivity::writesExportLines()
+{
+    QFETCH(Event, event);
+    QFETCH(bool, usDates);
+    QFETCH(QString, siteLine);
+    Fixture f;
+    QCOMPARE(siteFileLine(event, 12, f.registry, usDates), siteLine);
+    QCOMPARE(unitFileLine(event, f.registry, usDates),
+             siteLine.sliced(siteLine.indexOf(u"1,") + 2));
+}
+
+void TestActivity::exportsRecordsAndUndoesFailedAppends()
+{
+    Fixture f;
+    ImageBuilder b(imagekind::managerIButton);
+    b.addRecord(512, 12, {entry(0x1000 | w0915, 0x3065, 345, 10)});
+    b.addRecord(512, 13, {entry(0x5000, 0x3065, 0, 0), entry(0x6000, 0x3065, 0, 0)});
+    QString error;
+    for (int n = 1; n <= 2; ++n)
+        QVERIFY(writeActivityRecord(b.image, n, 0, f.registry, false, f.dir.path(), &error));
+    const QByteArray site = readFile(siteFile(f.dir.path(), 512));
+    QCOMPARE(site.count("\r\n"), 3);
+    QVERIFY(site.startsWith(" 12 ,Gents 1,05/03/24  ,09:15    , 1 , 345 , Card/ID Reset,Ann"));
+    QCOMPARE(readFile(unitFile(f.dir.path(), 13)).count("\r\n"), 2);
+    QVERIFY(writeActivityRecord(b.image, 3, 0, f.registry, false, f.dir.path(), &error));
+
+    // A full disk: the append is undone, the file keeps whole lines only.
+    {
+        const FileSizeLimit full(site.size() + 10);
+        QVERIFY(!writeActivityRecord(b.image, 1, 0, f.registry, false, f.dir.path(), &error));
+    }
+    QCOMPARE(readFile(siteFile(f.dir.path(), 512)), site);
+    QVERIFY(!error.isEmpty());
+}
+
+void TestActivity::navigatesRecords()
+{
+    Fixture f;
+    ImageBuilder b(imagekind::managerCard);
+    for (int unit = 1; unit <= 3; ++unit)
+        b.addRecord(512, unit, {entry(0x5000 | w0915, 0x3065, 0, 0)});
+    FrameManager screen(b.image, f.registry);
+    screen.setCardSize(32768);
+    screen.lblRecordCount->setText(u"3"_s);
+    screen.lblRecordNumber->setText(u"1"_s);
+    screen.showActivityRecord(1);
+    QCOMPARE(screen.lblRecordSite->text(), u"North (512)"_s);
+    QCOMPARE(screen.lblrecordUnit->text(), u" Unknown Unit (1)"_s);
+    QCOMPARE(screen.lblReadingDate->text(), u"05/03/24 14:35"_s);
+    QCOMPARE(screen.txtActivity->toPlainText(), u"05/03/24 09:15  Activity Read\n"_s);
+
+    screen.cmdPrevious_Click(); // at the first record: nothing changes
+    QCOMPARE(screen.lblRecordNumber->text(), u"1"_s);
+    screen.cmdLast_Click();
+    QCOMPARE(screen.lblrecordUnit->text(), u" Unknown Unit (3)"_s);
+    screen.cmdNext_Click();
+    QCOMPARE(screen.lblRecordNumber->text(), u"3"_s);
+    screen.cmdPrevious_Click();
+    QCOMPARE(screen.lblRecordNumber->text(), u"2"_s);
+    screen.cmdFirst_Click();
+    QCOMPARE(screen.lblRecordNumber->text(), u"1"_s);
+
+    screen.showActivityRecord(4);
+    QCOMPARE(screen.txtActivity->toPlainText(), u"Invalid Record Number or No Data"_s);
+    QCOMPARE(screen.lblRecordCount->text(), QString());
+    screen.cmdNext_Click(); // no count: nothing happens
+    QCOMPARE(screen.txtActivity->toPlainText(), u"Invalid Record Number or No Data"_s);
+    screen.showActivityRecord(0);
+    QCOMPARE(screen.txtActivity->toPlainText(), QString());
+    QCOMPARE(screen.lblRecordSite->text(), QString());
+}
+
+void TestActivity::buildsManagerHeader_data()
+{
+    QTest::addColumn<bool>("forIButton");
+    QTest::addColumn<int>("cardSize");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("anySiteItem");
+    QTest::addColumn<bool>("fullRead");
+    QTest::addColumn<bool>("allSites");
+    QTest::addColumn<QByteArray>("header"); // bytes 0..19
+    QTest::newRow("card, full read, any site") << false << 32768 << 0 << false << true << true
+                                               << QByteArray::fromHex("b1c0"
+                                                                      "0200"
+                                                                      "0000"
+                                                                      "04d2"
+                                                                      "000000000000"
+                                                                      "2719"
+                                                                      "0000"
+                                                                      "0000");
+    QTest::newRow("64K card, Any Site item") << false << 65536 << 1 << true << false << false
+                                             << QByteArray::fromHex("b280"
+                                                                    "0000"
+                                                                    "0000"
+                                                                    "04d2"
+                                                                    "000000000000"
+                                                                    "2719"
+                                                                    "0000"
+                                                                    "0000");
+    QTest::newRow("I-Button") << true << 0 << 0 << false << false << false
+                              << QByteArray::fromHex("c300"
+                                                     "0200"
+                                                     "0000"
+                                                     "04d2"
+                                                     "000000000000"
+                                                     "2719"
+                                                     "0000"
+                                                     "0100");
+}
+
+void TestActivity::buildsManagerHeader()
+{
+    QFETCH(bool, forIButton);
+    QFETCH(int, cardSize);
+    QFETCH(int, position);
+    QFETCH(bool, anySiteItem);
+    QFETCH(bool, fullRead);
+    QFETCH(bool, allSites);
+    QFETCH(QByteArray, header);
+    Fixture f;
+    MemoryImage image;
+    image.bytes.fill(0x77);
+    encodeMemoryM({position, anySiteItem, fullRead, allSites}, forIButton, cardSize, 1234,
+                  f.registry, image);
+    const QByteArray bytes(reinterpret_cast<const char *>(image.bytes.data()), 512);
+    QCOMPARE(bytes.left(20).toHex(), header.toHex());
+    QCOMPARE(bytes.mid(20, 236), QByteArray(236, 0));
+    QCOMPARE(bytes.mid(256, 256), QByteArray(256, 0x77)); // beyond the header: untouched
+}
+
+QTEST_MAIN(TestActivity)
+#include "tst_activity.moc"
