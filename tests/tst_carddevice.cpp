@@ -8,6 +8,7 @@
 #include "platform/randomsource.h"
 #include "settings/framesetup.h"
 #include "settings/memoryimage.h"
+#include "support/fakeserialport.h"
 #include "support/scripteddialogs.h"
 #include "support/virtualcardslot.h"
 #include "vcard/virtualcard.h"
@@ -410,7 +411,8 @@ void TestCardDevice::startupReportsInsertedCard()
     ScriptedDialogs dialogs;
     RandomSource random(1);
     PcscMemoryCards cards;
-    MachineServices machine {dir.path(), dialogs, random, cards, cards};
+    FakeSerialPort serialPort;
+    MachineServices machine {dir.path(), dialogs, random, cards, cards, serialPort};
     Form1 form(machine);
     QVERIFY(form.Form_Load());
     QCOMPARE(form.LabelSt->text(), u"256K I2C smart card"_s);

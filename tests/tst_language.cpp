@@ -4,6 +4,7 @@
 #include "app/language.h"
 #include "platform/randomsource.h"
 #include "support/fakememorycards.h"
+#include "support/fakeserialport.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
 
@@ -61,7 +62,8 @@ struct Started
     ScriptedDialogs dialogs;
     RandomSource random {1};
     FakeMemoryCards cards;
-    MachineServices machine {dir.path(), dialogs, random, cards, cards};
+    FakeSerialPort serialPort;
+    MachineServices machine {dir.path(), dialogs, random, cards, cards, serialPort};
     Form1 form {machine};
     bool ok = false;
 };
@@ -231,7 +233,8 @@ void TestLanguage::missingFileWarnsAndKeepsEnglish()
                           u"Warning"_s, MsgIcon::Exclamation);
     RandomSource random(1);
     FakeMemoryCards cards;
-    MachineServices machine {dir.path(), dialogs, random, cards, cards};
+    FakeSerialPort serialPort;
+    MachineServices machine {dir.path(), dialogs, random, cards, cards, serialPort};
     Form1 form(machine);
     QVERIFY(form.Form_Load());
     QVERIFY(!form.language().languageLoaded);

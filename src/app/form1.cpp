@@ -42,6 +42,7 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , m_profile(dataFile(machine, "Tarnell.ini"))
     , m_cardReader(machine.scmCards, machine.chipdriveCards, machine.dialogs)
     , m_registry(machine.dataFolder, machine.dialogs, machine.random)
+    , m_oneWireLink(machine.serialPort, m_memoryImage)
     , frameOptions(new FrameOptions)
     , framesetup(new Framesetup(m_registry, m_memoryImage, machine.dialogs, machine.dataFolder))
     , frameOperator(new FrameOperator)
@@ -163,6 +164,7 @@ bool Form1::Form_Load()
     // file was read once already; its texts are applied again, not re-read.
     if (m_language.languageLoaded)
         LoadControlLanguage(*this, m_language);
+    openIButtonPort();
     loadRegistry();
     framesetup->HideFeatures();
 
@@ -171,6 +173,20 @@ bool Form1::Form_Load()
 
     m_started = true;
     return true;
+}
+
+void Form1::openIButtonPort()
+{
+    if (!m_settings.IButtonON) {
+        m_oneWireLink.closePort();
+        return;
+    }
+    if (m_settings.COMport < 1 || m_settings.COMport > 20)
+        m_settings.COMport = 1;
+    m_iButtonPortOK = m_oneWireLink.OpenPort(m_settings.COMport);
+    if (!m_iButtonPortOK)
+        m_machine.dialogs.messageBox(QStringLiteral("COM port %1 Error").arg(m_settings.COMport),
+                                     QStringLiteral("Error"), MsgIcon::Exclamation);
 }
 
 // False when the reader cannot be used and the user chose to stop.

@@ -2,6 +2,7 @@
 
 #include "cardreader/cardreader.h"
 #include "language.h"
+#include "onewire/onewirelink.h"
 #include "platform/iniprofile.h"
 #include "registry/registry.h"
 #include "settings.h"
@@ -16,6 +17,7 @@ struct CardCheck;
 namespace platform {
 class Dialogs;
 class MemoryCardLibrary;
+class SerialPort;
 } // namespace platform
 class RandomSource;
 class FrameOptions;
@@ -39,6 +41,7 @@ struct MachineServices
     // The memory-card libraries for SCM and for CHIPDRIVE readers.
     platform::MemoryCardLibrary &scmCards;
     platform::MemoryCardLibrary &chipdriveCards;
+    platform::SerialPort &serialPort; // the I-Button adapter's
 };
 
 // The main window: one operation frame at a time, with the status frame,
@@ -56,6 +59,7 @@ class Form1 : public QMainWindow
     CardReader m_cardReader;
     Registry m_registry;
     LanguageTexts m_language;
+    OneWireLink m_oneWireLink;
 
 public:
     explicit Form1(MachineServices &machine, QWidget *parent = nullptr);
@@ -73,6 +77,9 @@ public:
     CardReader &cardReader() { return m_cardReader; }
     const LanguageTexts &language() const { return m_language; }
     bool noCardReader() const { return m_noCardReader; }
+    OneWireLink &oneWireLink() { return m_oneWireLink; }
+    // The I-Button adapter's port opened at start-up.
+    bool iButtonPortOK() const { return m_iButtonPortOK; }
 
     // Reads the setup image of the card in the reader onto the setup screen,
     // with text in the status line.
@@ -110,6 +117,7 @@ protected:
 private:
     QWidget *buildStatusRow();
     void connectNavigation();
+    void openIButtonPort();
     void Form_Unload();
     void loadRegistry();
     bool loadLanguageFile(const QString &fileName);
@@ -119,5 +127,6 @@ private:
     std::unique_ptr<QLockFile> m_instanceLock;
     bool m_started = false;
     bool m_noCardReader = false;
+    bool m_iButtonPortOK = false;
     QStackedWidget *m_operationFrames;
 };
