@@ -549,6 +549,12 @@ void Framesetup::HideFeatures()
     feature(night, {chkNightOff}, {chkNightOff});
 }
 
+void Framesetup::enableSetupButtons(bool enabled)
+{
+    for (QPushButton *button : {cmdRead, cmdWrite[0], cmdWrite[1], cmdLoad, cmdSave})
+        button->setEnabled(enabled);
+}
+
 void Framesetup::CmbModel_Click()
 {
     HideFeatures();
