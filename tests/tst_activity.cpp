@@ -2,6 +2,11 @@
 #include "activity/activitylog.h"
 #include "activity/framemanager.h"
 #include "cardreader/cardreader.h"
+#include "ds2480emulator.h"
+#include "ibutton.h"
+#include "onewire/onewirelink.h"
+#include "platform/iniprofile.h"
+#include "platform/qtserialport.h"
 #include "platform/randomsource.h"
 #include "registry/registry.h"
 #include "settings/managerimage.h"
@@ -88,11 +93,25 @@ struct Fixture
     QString dateFormat = u"UK"_s;
 };
 
+// An emulated I-Button adapter on the real serial port code, port 3.
+struct Adapter
+{
+    explicit Adapter(const QString &folder)
+        : serialPort(IniProfile(folder + u"/Tarnell.ini"_s))
+    {
+        writeFile(folder + u"/Tarnell.ini"_s,
+                  "[Ports]\nCOM3=" + emulator.slavePath().toLocal8Bit() + '\n');
+    }
+    Ds2480Emulator emulator;
+    platform::QtSerialPort serialPort;
+};
+
 // The manager screen with a 32K manager card in a (fake) reader.
 struct ManagerScreen : Fixture
 {
     explicit ManagerScreen(MemoryImage &image)
-        : screen(image, registry, reader, dialogs, dir.path(), dateFormat)
+        : link(adapter.serialPort, image)
+        , screen(image, registry, reader, link, iButtonPresent, dialogs, dir.path(), dateFormat)
     {
         cards.readers = {"Reader"};
         cards.connectResult = platform::cardresult::success;
@@ -110,6 +129,9 @@ struct ManagerScreen : Fixture
         return QByteArray(reinterpret_cast<const char *>(cards.memory.data()), 256);
     }
 
+    Adapter adapter {dir.path()};
+    OneWireLink link;
+    bool iButtonPresent = false;
     FrameManager screen;
     QString status;
 };
@@ -136,6 +158,7 @@ private Q_SLOTS:
     void savesDataThenOffersClearing();
     void keepsMediumWhenDataNotSaved();
     void reportsNoData();
+    void clearsManagerIButtonHeader();
     void buildsManagerHeader_data();
     void buildsManagerHeader();
 };
@@ -433,6 +456,30 @@ void TestActivity::reportsNoData()
     QCOMPARE(m.screen.lblRecordCount->text(), u"0"_s);
     QCOMPARE(m.dialogs.beeps(), 1);
     QVERIFY(!m.cardWritten());
+}
+
+void TestActivity::clearsManagerIButtonHeader()
+{
+    ImageBuilder b(imagekind::managerIButton);
+    b.addRecord(512, 12, {entry(0x5000 | w0915, 0x3065, 0, 0)});
+    Ds1996 button(0x665544332211);
+    std::copy_n(b.image.bytes.begin(), Ds1996::memorySize, button.memory.begin());
+    ManagerScreen m(b.image);
+    QVERIFY(m.link.OpenPort(3));
+    m.adapter.emulator.touch(button);
+    QVERIFY(m.link.OWreset() && m.link.OWreadSerial());
+    m.iButtonPresent = true;
+    const std::vector<std::uint8_t> before = button.memory;
+    m.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the I-Button?"_s, u"Complete"_s,
+                            platform::MsgIcon::None, platform::MsgButtons::YesNo,
+                            platform::MsgAnswer::Yes);
+    QCOMPARE(m.screen.saveActivityData(true), FrameManager::MediumOutcome::Cleared);
+    std::vector<std::uint8_t> expected = before;
+    std::copy_n(b.image.bytes.begin(), 256, expected.begin());
+    QCOMPARE(expected[0], 0xC3);
+    QCOMPARE(expected[17], 0); // no records
+    QCOMPARE(expected[18], 1); // the next one after the header
+    QVERIFY(button.memory == expected); // blocks 0..224 only
 }
 
 void TestActivity::buildsManagerHeader_data()

@@ -3,10 +3,12 @@
 #include "activityexport.h"
 #include "activitylog.h"
 #include "cardreader/cardreader.h"
+#include "onewire/onewirelink.h"
 #include "platform/dialogs.h"
 #include "platform/named.h"
 #include "platform/numbers.h"
 #include "registry/registry.h"
+#include "settings/memorycodec.h"
 
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -24,8 +26,9 @@ using platform::MsgButtons;
 using platform::MsgIcon;
 
 FrameManager::FrameManager(MemoryImage &memoryImage, const Registry &registry,
-                           CardReader &cardReader, platform::Dialogs &dialogs, QString dataFolder,
-                           const QString &dateFormat, QWidget *parent)
+                           CardReader &cardReader, OneWireLink &oneWireLink,
+                           const bool &iButtonPresent, platform::Dialogs &dialogs,
+                           QString dataFolder, const QString &dateFormat, QWidget *parent)
     : QGroupBox(QStringLiteral("Manager Smart Cards"), parent)
     , FrameActivity(named(new QGroupBox(QStringLiteral("Activity Data")), "FrameActivity"))
     , txtActivity(named(new QPlainTextEdit, "txtActivity"))
@@ -47,6 +50,8 @@ FrameManager::FrameManager(MemoryImage &memoryImage, const Registry &registry,
     , m_memoryImage(memoryImage)
     , m_registry(registry)
     , m_cardReader(cardReader)
+    , m_oneWireLink(oneWireLink)
+    , m_iButtonPresent(iButtonPresent)
     , m_dialogs(dialogs)
     , m_dataFolder(std::move(dataFolder))
     , m_dateFormat(dateFormat)
@@ -192,7 +197,7 @@ FrameManager::MediumOutcome FrameManager::saveActivityData(bool fromIButton)
     m_memoryImage[17] = 0;
     m_memoryImage[18] = 1;
     m_memoryImage[19] = 0;
-    return fromIButton ? MediumOutcome::Kept : clearCard();
+    return fromIButton ? clearIButton() : clearCard();
 }
 
 bool FrameManager::exportRecords(int count)
@@ -223,4 +228,24 @@ FrameManager::MediumOutcome FrameManager::clearCard()
     m_dialogs.messageBox(QStringLiteral("Smart Card Programmed OK"), QStringLiteral("Card"),
                          MsgIcon::None);
     return MediumOutcome::Cleared;
+}
+
+FrameManager::MediumOutcome FrameManager::clearIButton()
+{
+    constexpr int memoryIButton = 0x0C;
+    if (!m_iButtonPresent || m_oneWireLink.familyCode() != memoryIButton)
+        return MediumOutcome::Kept;
+    m_memoryImage[0] = imagekind::managerIButton;
+    MediumOutcome outcome = MediumOutcome::Cleared;
+    for (int address = 0; address < 256; address += OneWireLink::blockSize) {
+        Q_EMIT progressChanged(address * 100 / 256);
+        if (!m_oneWireLink.OWreset() || !m_oneWireLink.OWwriteblock(address)) {
+            m_dialogs.messageBox(QStringLiteral("Error writing I-Button"), QStringLiteral("Error"),
+                                 MsgIcon::Exclamation);
+            outcome = MediumOutcome::ClearFailed;
+            break;
+        }
+    }
+    Q_EMIT progressChanged(-1);
+    return outcome;
 }

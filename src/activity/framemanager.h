@@ -4,6 +4,7 @@
 
 struct MemoryImage;
 class CardReader;
+class OneWireLink;
 class Registry;
 namespace platform {
 class Dialogs;
@@ -19,9 +20,10 @@ class FrameManager : public QGroupBox
     Q_OBJECT
 public:
     // dateFormat is the installation's DateFormat setting: "US" or another.
+    // iButtonPresent: an I-Button is on the reader now.
     FrameManager(MemoryImage &memoryImage, const Registry &registry, CardReader &cardReader,
-                 platform::Dialogs &dialogs, QString dataFolder, const QString &dateFormat,
-                 QWidget *parent = nullptr);
+                 OneWireLink &oneWireLink, const bool &iButtonPresent, platform::Dialogs &dialogs,
+                 QString dataFolder, const QString &dateFormat, QWidget *parent = nullptr);
 
     enum class MediumOutcome { Kept, Cleared, ClearFailed };
 
@@ -62,6 +64,8 @@ public:
 
 Q_SIGNALS:
     void statusChanged(const QString &status);
+    // Progress of an I-Button write, 0..100; -1 when it is over.
+    void progressChanged(int percent);
 
 private:
     void showNumberedRecord(int n);
@@ -69,10 +73,13 @@ private:
 
     bool exportRecords(int count);
     MediumOutcome clearCard();
+    MediumOutcome clearIButton();
 
     MemoryImage &m_memoryImage;
     const Registry &m_registry;
     CardReader &m_cardReader;
+    OneWireLink &m_oneWireLink;
+    const bool &m_iButtonPresent;
     platform::Dialogs &m_dialogs;
     QString m_dataFolder;
     const QString &m_dateFormat;

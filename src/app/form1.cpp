@@ -46,8 +46,9 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , frameOptions(new FrameOptions)
     , framesetup(new Framesetup(m_registry, m_memoryImage, machine.dialogs, machine.dataFolder))
     , frameOperator(new FrameOperator)
-    , frameManager(new FrameManager(m_memoryImage, m_registry, m_cardReader, machine.dialogs,
-                                    machine.dataFolder, m_settings.DateFormat))
+    , frameManager(new FrameManager(m_memoryImage, m_registry, m_cardReader, m_oneWireLink,
+                                    m_iButtonPresent, machine.dialogs, machine.dataFolder,
+                                    m_settings.DateFormat))
     , frameAdmin(new FrameAdmin(m_registry, machine.dialogs))
     , frameStatus(named(new QGroupBox(QStringLiteral("Status")), "frameStatus"))
     , LabelSt(named(new QLabel, "LabelSt"))

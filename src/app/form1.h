@@ -60,6 +60,7 @@ class Form1 : public QMainWindow
     Registry m_registry;
     LanguageTexts m_language;
     OneWireLink m_oneWireLink;
+    bool m_iButtonPresent = false; // an I-Button is on the reader and was handled
 
 public:
     explicit Form1(MachineServices &machine, QWidget *parent = nullptr);
