@@ -40,9 +40,12 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , m_profile(dataFile(machine, "Tarnell.ini"))
     , m_cardReader(machine.scmCards, machine.chipdriveCards, machine.dialogs)
     , m_registry(machine.dataFolder, machine.dialogs, machine.random)
+    , m_operatorCards(m_cardReader, machine.dialogs, machine.random, m_operatorState)
     , frameOptions(new FrameOptions)
     , framesetup(new Framesetup(m_registry, m_memoryImage, machine.dialogs, machine.dataFolder))
-    , frameOperator(new FrameOperator)
+    , frameOperator(
+              new FrameOperator(m_registry, m_operatorCards, m_operatorState, machine.dialogs,
+                                {m_settings.CompanyCode, m_settings.IButtonON, applicationTitle()}))
     , frameManager(new FrameManager(m_memoryImage, m_registry))
     , frameAdmin(new FrameAdmin(m_registry, machine.dialogs))
     , frameStatus(named(new QGroupBox(QStringLiteral("Status")), "frameStatus"))
@@ -69,6 +72,10 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     resize(1000, 720);
 
     connectNavigation();
+    frameAdmin->followIButtonSetting(m_settings.IButtonON);
+    connect(frameOperator, &FrameOperator::operatorListed, frameAdmin,
+            &FrameAdmin::showNewOperator);
+    connect(frameAdmin, &FrameAdmin::operatorFlagsShown, frameOperator, &FrameOperator::showFlags);
 }
 
 Form1::~Form1() = default;
@@ -214,6 +221,7 @@ void Form1::cmdAdmin_Click()
 void Form1::cmdOp_Click()
 {
     showOperationFrame(frameOperator);
+    frameOperator->cmdOp_Click();
 }
 
 void Form1::cmdSetup_Click()

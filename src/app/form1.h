@@ -1,9 +1,10 @@
 #pragma once
 
 #include "cardreader/cardreader.h"
+#include "operator/operatorcards.h"
 #include "platform/iniprofile.h"
-#include "settings.h"
 #include "registry/registry.h"
+#include "settings.h"
 #include "settings/memoryimage.h"
 
 #include <QLockFile>
@@ -54,6 +55,8 @@ class Form1 : public QMainWindow
     MemoryImage m_memoryImage;
     CardReader m_cardReader;
     Registry m_registry;
+    OperatorCardState m_operatorState;
+    OperatorCards m_operatorCards;
 
 public:
     explicit Form1(MachineServices &machine, QWidget *parent = nullptr);
@@ -69,6 +72,7 @@ public:
     MemoryImage &memoryImage() { return m_memoryImage; }
     Registry &registry() { return m_registry; }
     CardReader &cardReader() { return m_cardReader; }
+    OperatorCardState &operatorState() { return m_operatorState; }
     bool noCardReader() const { return m_noCardReader; }
 
     // Shows one operation frame and hides the others.
