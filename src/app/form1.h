@@ -3,8 +3,8 @@
 #include "cardreader/cardreader.h"
 #include "operator/operatorcards.h"
 #include "platform/iniprofile.h"
-#include "registry/registry.h"
 #include "settings.h"
+#include "registry/registry.h"
 #include "settings/memoryimage.h"
 
 #include <QLockFile>
