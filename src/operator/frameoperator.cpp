@@ -216,10 +216,10 @@ void FrameOperator::showOperatorCard()
         ComboSites3->setCurrentIndex(m_registry.operatorSitePos);
 
     const int slot = findCard(m_state.cardNumber);
-    if (slot >= 0) {
+    if (slot >= 0)
         txtName->setText(m_registry.cards[slot].name);
-        showFlags(m_state.cardFlags);
-    }
+    // The ticks show the card's own options, registered or not.
+    showFlags(m_state.cardFlags);
     showCardMode();
     lblNameCode->setText(QString::number(m_state.cardNumber));
     if (siteFound && slot >= 0) {
