@@ -88,6 +88,7 @@ FrameOperator::FrameOperator(Registry &registry, OperatorCards &cards, OperatorC
     panel->addRow(chkReset);
     panel->addRow(chkClockIn);
     panel->addRow(buttons);
+    FrameCard->setMinimumWidth(420);
     FrameCard->setMaximumWidth(560);
     FrameCard->hide();
 
@@ -98,6 +99,15 @@ FrameOperator::FrameOperator(Registry &registry, OperatorCards &cards, OperatorC
     layout->addWidget(FrameCard, 0, Qt::AlignLeft);
     layout->addStretch(1);
     layout->addWidget(cmdBack, 0, Qt::AlignRight);
+
+    QWidget *previous = txtName;
+    for (QWidget *next : {static_cast<QWidget *>(ComboSites3), static_cast<QWidget *>(chkReset),
+                          static_cast<QWidget *>(chkClockIn), static_cast<QWidget *>(cmdPgm),
+                          static_cast<QWidget *>(cmdBlank), static_cast<QWidget *>(cmdAddIbutton),
+                          static_cast<QWidget *>(CancelButton), static_cast<QWidget *>(cmdBack)}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
 
     connect(cmdPgm, &QPushButton::clicked, this, &FrameOperator::cmdPgm_Click);
     connect(cmdBlank, &QPushButton::clicked, this, &FrameOperator::cmdBlank_Click);
