@@ -8,6 +8,7 @@
 #include "registry/frameadmin.h"
 #include "registry/registry.h"
 #include "support/fakememorycards.h"
+#include "support/filesizelimit.h"
 #include "support/scripteddialogs.h"
 
 #include <QCheckBox>
@@ -160,6 +161,7 @@ private Q_SLOTS:
     void refusedPscIsNotPresentedAgain();
     void existingCardIsReprogrammed();
     void cancelOnExistingCardLeavesFile();
+    void unsavedChangeIsNotProgrammed();
     void unregisteredNumberChangesNothing();
     void cardNotInDatabaseGetsProvisionalEntry();
     void blankingTheCard();
@@ -406,6 +408,25 @@ void TestFrameOperator::cancelOnExistingCardLeavesFile()
     QCOMPARE(s.registry.cards.first().name, u"Op A"_s);
     QCOMPARE(s.library.memory, card);
     QVERIFY(!s.screen.FrameCard->isVisible());
+}
+
+void TestFrameOperator::unsavedChangeIsNotProgrammed()
+{
+    const QByteArray before = "Op A, 4021 , 1 , 512 \r\n";
+    Screens s(before);
+    s.programCard(512, 4021, 1);
+    const std::vector<std::uint8_t> card = s.library.memory;
+    s.insertOperatorCard();
+    s.screen.txtName->setText(u"A much longer name than the disk has room for"_s);
+    s.dialogs.expectErrorReport(u"Error Writing Card Data To File : "_s);
+    {
+        const FileSizeLimit full(24);
+        s.screen.cmdPgm->click();
+    }
+    QVERIFY(s.dialogs.allAnswered());
+    QCOMPARE(s.cardsFile(), before);
+    QCOMPARE(s.registry.cards.first().name, u"Op A"_s);
+    QCOMPARE(s.library.memory, card);
 }
 
 void TestFrameOperator::unregisteredNumberChangesNothing()

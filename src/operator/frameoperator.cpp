@@ -367,8 +367,13 @@ void FrameOperator::programExistingCard(const CardEntry &edited, qint32 referenc
     const CardEntry changed {edited.name, old.number, edited.flagBits, edited.siteNumber};
     m_registry.cards[slot] = changed;
     showFlags(changed.flagBits);
-    m_registry.saveCardsDataFile();
+    const bool saved = m_registry.saveCardsDataFile();
     reloadCards();
+    if (!saved) {
+        // The card is not given options the registry does not hold.
+        closePanel();
+        return;
+    }
 
     if (m_state.cardInserted) {
         const bool programmed
