@@ -189,7 +189,7 @@ void FrameOperator::showBlankCard()
 {
     m_state.existingCard = false;
     FrameCard->setTitle(getText(QStringLiteral("Add New Card"), 66));
-    LabelCardNo->setText(cardNumberText());
+    showNumberCaption(cardNumberText(), QStringLiteral("Card number"));
     txtName->clear();
     chkReset->setChecked(true);
     chkClockIn->setChecked(false);
@@ -203,7 +203,7 @@ void FrameOperator::showOperatorCard()
 {
     m_state.existingCard = true;
     FrameCard->setTitle(getText(QStringLiteral("Edit Card Options"), 123));
-    LabelCardNo->setText(cardNumberText());
+    showNumberCaption(cardNumberText(), QStringLiteral("Card number"));
     FrameCard->show();
     lblNameCode->show();
     LabelCardNo->show();
@@ -252,7 +252,7 @@ void FrameOperator::showIButton(qint32 reference)
     m_state.cardNumber = reference;
     m_state.existingCard = false;
     FrameCard->setTitle(QStringLiteral("Edit I-Button"));
-    LabelCardNo->setText(QStringLiteral("Ref Number"));
+    showNumberCaption(QStringLiteral("Ref Number"), QStringLiteral("Reference number"));
     FrameCard->show();
     lblNameCode->show();
     LabelCardNo->show();
@@ -273,6 +273,12 @@ void FrameOperator::showIButton(qint32 reference)
     m_state.existingCard = true;
     cmdAddIbutton->setText(QStringLiteral("Edit Name"));
     m_dialogs.beep();
+}
+
+void FrameOperator::showNumberCaption(const QString &caption, const QString &description)
+{
+    LabelCardNo->setText(caption);
+    lblNameCode->setAccessibleDescription(description);
 }
 
 void FrameOperator::closePanel()

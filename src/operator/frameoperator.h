@@ -87,6 +87,9 @@ Q_SIGNALS:
 
 private:
     void showSites();
+    // The caption of the number in the panel, and what a screen reader says
+    // the number is.
+    void showNumberCaption(const QString &caption, const QString &description);
     void showFirstCard(bool overWrite);
     CardEntry entryFromPanel() const;
     qint32 panelReference() const;
