@@ -43,9 +43,12 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , m_cardReader(machine.scmCards, machine.chipdriveCards, machine.dialogs)
     , m_registry(machine.dataFolder, machine.dialogs, machine.random)
     , m_oneWireLink(machine.serialPort, m_memoryImage)
+    , m_operatorCards(m_cardReader, machine.dialogs, machine.random, m_operatorState)
     , frameOptions(new FrameOptions)
     , framesetup(new Framesetup(m_registry, m_memoryImage, machine.dialogs, machine.dataFolder))
-    , frameOperator(new FrameOperator)
+    , frameOperator(
+              new FrameOperator(m_registry, m_operatorCards, m_operatorState, machine.dialogs,
+                                {m_settings.CompanyCode, m_settings.IButtonON, applicationTitle()}))
     , frameManager(new FrameManager(m_memoryImage, m_registry, m_cardReader, m_oneWireLink,
                                     m_iButtonPresent, machine.dialogs, machine.dataFolder,
                                     m_settings.DateFormat))
@@ -75,6 +78,10 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
 
     connectNavigation();
     connect(frameManager, &FrameManager::statusChanged, LabelSt, &QLabel::setText);
+    frameAdmin->followIButtonSetting(m_settings.IButtonON);
+    connect(frameOperator, &FrameOperator::operatorListed, frameAdmin,
+            &FrameAdmin::showNewOperator);
+    connect(frameAdmin, &FrameAdmin::operatorFlagsShown, frameOperator, &FrameOperator::showFlags);
 }
 
 Form1::~Form1() = default;
@@ -268,6 +275,7 @@ void Form1::cmdAdmin_Click()
 void Form1::cmdOp_Click()
 {
     showOperationFrame(frameOperator);
+    frameOperator->cmdOp_Click();
 }
 
 void Form1::cmdSetup_Click()

@@ -3,6 +3,7 @@
 #include "cardreader/cardreader.h"
 #include "language.h"
 #include "onewire/onewirelink.h"
+#include "operator/operatorcards.h"
 #include "platform/iniprofile.h"
 #include "registry/registry.h"
 #include "settings.h"
@@ -61,6 +62,8 @@ class Form1 : public QMainWindow
     LanguageTexts m_language;
     OneWireLink m_oneWireLink;
     bool m_iButtonPresent = false; // an I-Button is on the reader and was handled
+    OperatorCardState m_operatorState;
+    OperatorCards m_operatorCards;
 
 public:
     explicit Form1(MachineServices &machine, QWidget *parent = nullptr);
@@ -77,6 +80,7 @@ public:
     Registry &registry() { return m_registry; }
     CardReader &cardReader() { return m_cardReader; }
     const LanguageTexts &language() const { return m_language; }
+    OperatorCardState &operatorState() { return m_operatorState; }
     bool noCardReader() const { return m_noCardReader; }
     OneWireLink &oneWireLink() { return m_oneWireLink; }
     // The I-Button adapter's port opened at start-up.

@@ -1,15 +1,111 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QString>
 
+class OperatorCards;
+class Registry;
+struct CardEntry;
+struct OperatorCardState;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
 class QPushButton;
+namespace platform {
+class Dialogs;
+}
 
-// The operator screen: operator cards and I-Buttons.
+// The settings the operator screen follows; they may change while it lives.
+struct OperatorSettings
+{
+    const qint32 &companyCode;
+    const bool &iButtonON;
+    QString applicationTitle; // the title of messages that have none of their own
+};
+
+// The operator screen: creating, changing, programming and blanking operator
+// cards, and naming operator I-Buttons. The card and I-Button polls fill the
+// editing panel through the show* methods when a medium is presented; the
+// buttons then keep the registry and the medium in step.
 class FrameOperator : public QGroupBox
 {
     Q_OBJECT
 public:
-    explicit FrameOperator(QWidget *parent = nullptr);
+    FrameOperator(Registry &registry, OperatorCards &cards, OperatorCardState &state,
+                  platform::Dialogs &dialogs, OperatorSettings settings, QWidget *parent = nullptr);
 
+    QLabel *LabelOSC;
+    QLabel *LabelOSC2;
     QPushButton *cmdBack; // member 1 of the main window's back-button group
+
+    QGroupBox *FrameCard;
+    QLabel *lblTitle;
+    QLineEdit *txtName;
+    QLabel *LabelCardNo;
+    QLabel *lblNameCode;
+    QLabel *LabelSite;
+    QComboBox *ComboSites3;
+    QCheckBox *chkReset;
+    QCheckBox *chkClockIn;
+    QPushButton *cmdPgm;
+    QPushButton *cmdBlank;
+    QPushButton *cmdAddIbutton;
+    QPushButton *CancelButton;
+
+    // Opening the screen from the main options: reloads the registry and
+    // shows the instructions of the medium in use.
+    void cmdOp_Click();
+    void cmdPgm_Click();
+    void cmdAddIbutton_Click();
+    void cmdBlank_Click();
+    void CancelButton_Click();
+    void ComboSites3_Click();
+
+    // The screen as the card poll shows it for an SLE4442 card, and as the
+    // I-Button poll shows it.
+    void showCardMode();
+    void showIButtonMode();
+    // A blank card that took the blank PSC: the panel for a new operator.
+    void showBlankCard();
+    // An operator card that decoded (the identity is in the card state):
+    // the registered operator in the panel, or a provisional "Unknown"
+    // entry when the card number is not registered.
+    void showOperatorCard();
+    // An identity I-Button with its reference number.
+    void showIButton(qint32 reference);
+    // The medium has gone.
+    void closePanel();
+
+    // The option ticks of the operator selected on the administration screen.
+    void showFlags(qint32 flagBits);
+
+Q_SIGNALS:
+    // A name was added to the card table; the operator list shows and
+    // selects it.
+    void operatorListed(const QString &name);
+
+private:
+    void showSites();
+    // The caption of the number in the panel, and what a screen reader says
+    // the number is.
+    void showNumberCaption(const QString &caption, const QString &description);
+    void showFirstCard(bool overWrite);
+    CardEntry entryFromPanel() const;
+    qint32 panelReference() const;
+    int findCard(qint32 number) const;
+    void programNewCard(CardEntry entry);
+    void programExistingCard(const CardEntry &edited, qint32 reference);
+    // An OK/Cancel question; untitled ones carry the application's title.
+    bool confirm(const QString &text, const QString &title = {});
+    void showError(const QString &text);
+    bool refuseCommaIn(const QString &name);
+    bool refuseFullRegistry();
+    void reloadCards();
+
+    Registry &m_registry;
+    OperatorCards &m_cards;
+    OperatorCardState &m_state;
+    platform::Dialogs &m_dialogs;
+    OperatorSettings m_settings;
 };

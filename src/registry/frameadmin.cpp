@@ -127,6 +127,10 @@ FrameAdmin::FrameAdmin(Registry &registry, platform::Dialogs &dialogs, QWidget *
     connect(formUnit->OKButton, &QPushButton::clicked, this, &FrameAdmin::OKButton_Click);
     connect(formUnit->CancelButton, &QPushButton::clicked, this, &FrameAdmin::CancelButton_Click);
 
+    connect(cmbNames, &QComboBox::activated, this, &FrameAdmin::cmbNames_Click);
+    connect(cmdDeleteCard, &QPushButton::clicked, this, &FrameAdmin::cmdDeleteCard_Click);
+    connect(this, &FrameAdmin::unitDialogDone, this, &FrameAdmin::refreshCard);
+
     connect(&m_registry, &Registry::cardsLoaded, this, &FrameAdmin::showCards);
     connect(&m_registry, &Registry::sitesLoaded, this, &FrameAdmin::showSites);
     connect(&m_registry, &Registry::unitsLoaded, this, &FrameAdmin::showUnits);
@@ -322,4 +326,47 @@ void FrameAdmin::cmdDeleteUnit_Click()
     m_registry.units[position].name.clear();
     m_registry.saveUnitsDataFile();
     m_registry.loadUnitsDataFile();
+}
+
+void FrameAdmin::cmbNames_Click()
+{
+    refreshCard();
+}
+
+void FrameAdmin::refreshCard()
+{
+    const int position = cmbNames->currentIndex();
+    if (position < 0 || position >= m_registry.cardCount()) {
+        LabelOpCardNumber->clear();
+        return;
+    }
+    const CardEntry &entry = m_registry.cards[position];
+    LabelOpCardNumber->setText(QString::number(entry.number));
+    Q_EMIT operatorFlagsShown(entry.flagBits);
+}
+
+void FrameAdmin::showNewOperator(const QString &name)
+{
+    if (m_registry.cardCount() == 1)
+        cmbNames->clear(); // "None"
+    cmbNames->addItem(name);
+    cmbNames->setCurrentIndex(cmbNames->count() - 1);
+}
+
+void FrameAdmin::cmdDeleteCard_Click()
+{
+    const int position = cmbNames->currentIndex();
+    if (m_registry.cards.isEmpty() || position < 0 || position >= m_registry.cardCount()) {
+        m_dialogs.messageBox(QStringLiteral("No Card to Delete"), QStringLiteral("Warning"),
+                             MsgIcon::Exclamation);
+        return;
+    }
+    const QString question = m_iButtonON != nullptr && *m_iButtonON
+                                     ? QStringLiteral("Delete Operator I-Button : ")
+                                     : QStringLiteral("Delete Card : ");
+    if (!confirmDeletion(question + m_registry.cards[position].name))
+        return;
+    m_registry.cards[position].name.clear();
+    m_registry.saveCardsDataFile();
+    m_registry.loadCardsDataFile(true);
 }

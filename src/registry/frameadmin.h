@@ -69,10 +69,22 @@ public:
     void cmdDeleteUnit_Click();
     void OKButton_Click();
     void CancelButton_Click();
+    void cmbNames_Click();
+    void cmdDeleteCard_Click();
+
+    // Shows the selected operator's card number, and announces its option
+    // ticks for the operator screen.
+    void refreshCard();
+    // A name just added to the card table: the list shows and selects it.
+    void showNewOperator(const QString &name);
+    // The I-Button setting decides how deletions are worded.
+    void followIButtonSetting(const bool &iButtonON) { m_iButtonON = &iButtonON; }
 
 Q_SIGNALS:
     // The unit dialog has closed after OK; the operator screen refreshes.
     void unitDialogDone();
+    // refreshCard: the option bits of the selected operator.
+    void operatorFlagsShown(qint32 flagBits);
 
 private:
     void showCards(bool overWrite);
@@ -86,4 +98,5 @@ private:
     Registry &m_registry;
     platform::Dialogs &m_dialogs;
     bool unitEditMode = false;
+    const bool *m_iButtonON = nullptr;
 };

@@ -1,0 +1,6 @@
+#include "languagetext.h"
+
+QString getText(const QString &defaultText, int /*index*/)
+{
+    return defaultText;
+}

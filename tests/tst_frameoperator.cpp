@@ -1,0 +1,594 @@
+// The operator screen's workflows over a scripted memory-card library: the
+// registry files in a temporary folder, the card's memory in the fake.
+
+#include "cardreader/cardreader.h"
+#include "operator/frameoperator.h"
+#include "operator/operatorcards.h"
+#include "platform/randomsource.h"
+#include "registry/frameadmin.h"
+#include "registry/registry.h"
+#include "support/fakememorycards.h"
+#include "support/filesizelimit.h"
+#include "support/scripteddialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using CardImage = std::array<std::int32_t, 257>;
+
+namespace {
+
+const QString title = u"Orvane Setup Utility"_s;
+constexpr int companyCode = 1234;
+
+void writeFile(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList items(const QComboBox *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->itemText(i);
+    return texts;
+}
+
+QByteArray cardLines(int count)
+{
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += "Op" + QByteArray::number(i) + ", " + QByteArray::number(i + 1) + " , 1 , 0 \r\n";
+    return lines;
+}
+
+// The operator screen and the administration screen wired as the main
+// window wires them, over an SLE4442 card in a scripted reader.
+struct Screens
+{
+    explicit Screens(const QByteArray &cardList = {},
+                     const QByteArray &sites = "North Station, 512 \r\nDepot, 300 \r\n")
+    {
+        if (!cardList.isNull())
+            writeFile(registry.cardsFile(), cardList);
+        writeFile(registry.sitesFile(), sites);
+        library.readers = {"Fake Reader"};
+        library.connectResult = platform::cardresult::success;
+        library.cardTypeAttribute = 6;
+        library.memory.assign(256, 0xFF);
+        reader.initCardReader();
+        reader.connectCard();
+        admin.followIButtonSetting(iButtonON);
+        QObject::connect(&screen, &FrameOperator::operatorListed, &admin,
+                         &FrameAdmin::showNewOperator);
+        QObject::connect(&admin, &FrameAdmin::operatorFlagsShown, &screen,
+                         &FrameOperator::showFlags);
+        screen.cmdOp_Click();
+        screen.show();
+    }
+
+    // What the card poll does with the card in the reader.
+    void insertBlankCard()
+    {
+        state.cardInserted = true;
+        reader.readSLEBlock(0, 256);
+        cards.presentCardPIN(operatorcard::blankPSC);
+        screen.showBlankCard();
+    }
+    void insertOperatorCard()
+    {
+        state.cardInserted = true;
+        reader.readSLEBlock(0, 256);
+        QVERIFY(cards.decodeSLEcard());
+        cards.presentCardPIN(state.cardPIN);
+        screen.showOperatorCard();
+    }
+
+    // Puts an operator record on the card, as an earlier programming did.
+    void programCard(int site, int number, int flags)
+    {
+        CardImage image;
+        image.fill(0xFF);
+        RandomSource seeds(number);
+        operatorcard::drawSeedsAndPsc(image, seeds);
+        operatorcard::layOutRecord(image, companyCode, site, number, flags);
+        std::copy(image.begin(), image.begin() + 256, library.memory.begin());
+    }
+
+    std::optional<operatorcard::Identity> cardIdentity() const
+    {
+        CardImage image {};
+        std::copy(library.memory.begin(), library.memory.begin() + 256, image.begin());
+        return operatorcard::readRecord(image);
+    }
+
+    void expectProgramming(MsgAnswer answer = MsgAnswer::Ok)
+    {
+        dialogs.expectMessage(u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
+                              MsgButtons::OkCancel, answer);
+        if (answer == MsgAnswer::Ok)
+            dialogs.expectMessage(u"Smart Card Programmed OK"_s, u"Card"_s, MsgIcon::None);
+    }
+
+    QByteArray cardsFile() const { return readFile(registry.cardsFile()); }
+
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    RandomSource random {7};
+    FakeMemoryCards library;
+    CardReader reader {library, library, dialogs};
+    Registry registry {dir.path(), dialogs, random};
+    OperatorCardState state;
+    OperatorCards cards {reader, dialogs, random, state};
+    qint32 company = companyCode;
+    bool iButtonON = false;
+    FrameAdmin admin {registry, dialogs};
+    FrameOperator screen {registry, cards, state, dialogs, {company, iButtonON, title}};
+};
+
+} // namespace
+
+class TestFrameOperator : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void controls();
+    void newCardIsProgrammedAndListed_data();
+    void newCardIsProgrammedAndListed();
+    void limitOf500_data();
+    void limitOf500();
+    void refusedNames_data();
+    void refusedNames();
+    void noCardToProgramme();
+    void refusedPscIsNotPresentedAgain();
+    void existingCardIsReprogrammed();
+    void cancelOnExistingCardLeavesFile();
+    void unsavedChangeIsNotProgrammed();
+    void unregisteredNumberChangesNothing();
+    void cardNotInDatabaseGetsProvisionalEntry();
+    void blankingTheCard();
+    void iButtonNames();
+    void deleteOperator_data();
+    void deleteOperator();
+    void nothingToDelete();
+    void selectingAnOperatorShowsItsOptions();
+};
+
+void TestFrameOperator::controls()
+{
+    Screens s;
+    QCOMPARE(s.screen.LabelOSC->text(), u"Insert Operator Smart Card to Edit Settings"_s);
+    QCOMPARE(s.screen.LabelOSC2->text(), u"or Insert Blank Card to Create New Operator Card"_s);
+    QCOMPARE(s.screen.cmdBack->objectName(), u"cmdBack_1"_s);
+    QCOMPARE(s.screen.lblTitle->buddy(), s.screen.txtName);
+    QCOMPARE(s.screen.LabelSite->buddy(), s.screen.ComboSites3);
+    QVERIFY(!s.screen.lblNameCode->accessibleDescription().isEmpty());
+    QCOMPARE(items(s.screen.ComboSites3),
+             (QStringList {u"North Station"_s, u"Depot"_s, u"Any Site"_s}));
+    QVERIFY(!s.screen.cmdPgm->isHidden());
+    QVERIFY(s.screen.cmdAddIbutton->isHidden());
+    QVERIFY(!s.screen.FrameCard->isVisible());
+
+    s.iButtonON = true;
+    s.screen.cmdOp_Click();
+    QCOMPARE(s.screen.LabelOSC->text(), u"Insert I-Button to show Name"_s);
+    for (QWidget *hidden :
+         {static_cast<QWidget *>(s.screen.LabelOSC2), static_cast<QWidget *>(s.screen.LabelSite),
+          static_cast<QWidget *>(s.screen.chkClockIn), static_cast<QWidget *>(s.screen.cmdPgm),
+          static_cast<QWidget *>(s.screen.cmdBlank)})
+        QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
+    QVERIFY(!s.screen.cmdAddIbutton->isHidden());
+}
+
+void TestFrameOperator::newCardIsProgrammedAndListed_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<bool>("clockIn");
+    QTest::addColumn<int>("sitePosition");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("site");
+    QTest::newRow("reset timers") << true << false << 0 << 1 << 512;
+    QTest::newRow("clock in") << false << true << 1 << 2 << 300;
+    QTest::newRow("both") << true << true << 0 << 3 << 512;
+    QTest::newRow("reset, any site") << true << false << 2 << 129 << 0;
+    QTest::newRow("clock in, any site") << false << true << 2 << 130 << 0;
+    QTest::newRow("both, any site") << true << true << 2 << 131 << 0;
+}
+
+void TestFrameOperator::newCardIsProgrammedAndListed()
+{
+    QFETCH(bool, reset);
+    QFETCH(bool, clockIn);
+    QFETCH(int, sitePosition);
+    QFETCH(int, flags);
+    QFETCH(int, site);
+    Screens s;
+    QCOMPARE(items(s.admin.cmbNames), QStringList {u"None"_s});
+    s.insertBlankCard();
+    QVERIFY(s.screen.FrameCard->isVisible());
+    QVERIFY(!s.screen.lblNameCode->isVisible());
+    QVERIFY(s.screen.chkReset->isChecked());
+    s.screen.txtName->setText(u"Operator 7"_s);
+    s.screen.chkReset->setChecked(reset);
+    s.screen.chkClockIn->setChecked(clockIn);
+    s.screen.ComboSites3->setCurrentIndex(sitePosition);
+
+    s.expectProgramming();
+    s.screen.cmdPgm->click();
+
+    QVERIFY(s.dialogs.allAnswered());
+    QCOMPARE(s.registry.cardCount(), 1);
+    const CardEntry entry = s.registry.cards.first();
+    QCOMPARE(s.cardsFile(),
+             u"Operator 7, %1 , %2 , %3 \r\n"_s.arg(entry.number).arg(flags).arg(site).toLatin1());
+    QCOMPARE(items(s.admin.cmbNames), QStringList {u"Operator 7"_s});
+    QVERIFY(!s.screen.FrameCard->isVisible());
+
+    QCOMPARE(s.library.memory[30], 0x04); // the company number, in plain
+    QCOMPARE(s.library.memory[31], 0xD2);
+    const auto identity = s.cardIdentity();
+    QVERIFY(identity);
+    QCOMPARE(identity->number, entry.number);
+    QCOMPARE(identity->flags, flags);
+    QCOMPARE(identity->site, site);
+    // The blank PSC was changed to the one the record carries.
+    QCOMPARE(s.library.lastPin,
+             (std::vector<std::uint8_t> {0xFF, 0xFF, 0xFF, std::uint8_t(identity->psc[0]),
+                                         std::uint8_t(identity->psc[1]),
+                                         std::uint8_t(identity->psc[2])}));
+    QCOMPARE(s.state.cardPIN, identity->psc);
+}
+
+void TestFrameOperator::limitOf500_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("499 before: the 500th is accepted") << 499 << true;
+    QTest::newRow("500 before: refused") << 500 << false;
+}
+
+void TestFrameOperator::limitOf500()
+{
+    QFETCH(int, count);
+    QFETCH(bool, accepted);
+    Screens s(cardLines(count));
+    QCOMPARE(s.registry.cardCount(), count);
+    s.insertBlankCard();
+    s.screen.txtName->setText(u"Last"_s);
+    if (accepted)
+        s.expectProgramming();
+    else
+        s.dialogs.expectMessage(u"Too Many Cards - limit is 500"_s, u"Error"_s, MsgIcon::Critical);
+    s.screen.cmdPgm->click();
+
+    QVERIFY(s.dialogs.allAnswered());
+    QVERIFY(!s.screen.FrameCard->isVisible());
+    QCOMPARE(s.registry.cardCount(), 500);
+    QCOMPARE(s.cardsFile().count('\n'), 500);
+    QCOMPARE(s.cardsFile().contains("Last, "), accepted);
+    QCOMPARE(s.cardIdentity().has_value(), accepted);
+}
+
+void TestFrameOperator::refusedNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("blank") << QString() << u"Name Field is Blank"_s << u"Error"_s
+                           << int(MsgIcon::Critical);
+    QTest::newRow("comma") << u"Smith, J"_s << commaInNameMessage() << u"Warning"_s
+                           << int(MsgIcon::Exclamation);
+}
+
+void TestFrameOperator::refusedNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QFETCH(QString, title);
+    QFETCH(int, icon);
+    for (const bool iButton : {false, true}) {
+        Screens s;
+        s.iButtonON = iButton;
+        s.screen.cmdOp_Click();
+        if (iButton) {
+            s.dialogs.expectMessage(u"I-Button not in database"_s, u"Warning"_s,
+                                    MsgIcon::Information);
+            s.screen.showIButton(4021);
+        } else {
+            s.insertBlankCard();
+        }
+        s.screen.txtName->setText(name);
+        s.dialogs.expectMessage(message, title, MsgIcon(icon));
+        (iButton ? s.screen.cmdAddIbutton : s.screen.cmdPgm)->click();
+
+        QVERIFY(s.dialogs.allAnswered());
+        QVERIFY2(s.screen.FrameCard->isVisible(), "the panel stays open to put the name right");
+        QCOMPARE(s.registry.cardCount(), 0);
+        QVERIFY(!QFile::exists(s.registry.cardsFile()));
+        QCOMPARE(s.library.memory, std::vector<std::uint8_t>(256, 0xFF));
+    }
+}
+
+void TestFrameOperator::noCardToProgramme()
+{
+    Screens s;
+    s.insertBlankCard();
+    s.state.cardInserted = false; // taken out
+    s.screen.txtName->setText(u"Operator 7"_s);
+    s.dialogs.expectMessage(u"Insert New Smart Card to Programme"_s, title, MsgIcon::None,
+                            MsgButtons::OkCancel, MsgAnswer::Cancel);
+    s.screen.cmdPgm->click();
+    QVERIFY(s.dialogs.allAnswered());
+    QCOMPARE(s.registry.cardCount(), 0);
+    QVERIFY(s.screen.FrameCard->isVisible());
+}
+
+void TestFrameOperator::refusedPscIsNotPresentedAgain()
+{
+    Screens s;
+    s.library.pinResult = platform::cardresult::notTransacted; // the card refuses FF FF FF
+    s.insertBlankCard();
+    const qsizetype calls = s.library.calls.size();
+    s.screen.txtName->setText(u"Operator 7"_s);
+    s.dialogs.expectMessage(u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
+                            MsgButtons::OkCancel, MsgAnswer::Ok);
+    s.dialogs.expectMessage(u"Error writing PIN to the smart card"_s, u"Error"_s,
+                            MsgIcon::Critical);
+    s.screen.cmdPgm->click();
+
+    QVERIFY(s.dialogs.allAnswered());
+    QCOMPARE(s.library.calls.size(), calls);
+    // No card, no operator.
+    QCOMPARE(s.registry.cardCount(), 0);
+    QVERIFY(!QFile::exists(s.registry.cardsFile()));
+    QCOMPARE(items(s.admin.cmbNames), QStringList {u"None"_s});
+}
+
+void TestFrameOperator::existingCardIsReprogrammed()
+{
+    Screens s("Op A, 4021 , 1 , 512 \r\nOp B, 300 , 3 , 300 \r\n");
+    s.programCard(300, 300, 3);
+    s.insertOperatorCard();
+    QCOMPARE(s.dialogs.beeps(), 1);
+    QVERIFY(s.state.existingCard);
+    QCOMPARE(s.screen.FrameCard->title(), u"Edit Card Options"_s);
+    QCOMPARE(s.screen.txtName->text(), u"Op B"_s);
+    QCOMPARE(s.screen.lblNameCode->text(), u"300"_s);
+    QCOMPARE(s.screen.ComboSites3->currentText(), u"Depot"_s);
+    QVERIFY(s.screen.chkClockIn->isChecked());
+
+    s.screen.txtName->setText(u"Op Bee"_s);
+    s.screen.chkClockIn->setChecked(false);
+    s.screen.ComboSites3->setCurrentIndex(2);
+    s.expectProgramming();
+    s.screen.cmdPgm->click();
+
+    QVERIFY(s.dialogs.allAnswered());
+    QCOMPARE(s.cardsFile(), "Op A, 4021 , 1 , 512 \r\nOp Bee, 300 , 129 , 0 \r\n");
+    const auto identity = s.cardIdentity();
+    QVERIFY(identity);
+    QCOMPARE(identity->number, 300);
+    QCOMPARE(identity->flags, 129);
+    QCOMPARE(identity->site, 0);
+}
+
+void TestFrameOperator::cancelOnExistingCardLeavesFile()
+{
+    const QByteArray before = "Op A, 4021 , 1 , 512 \r\nOp B, 300 , 3 , 300 \r\n";
+    Screens s(before);
+    s.programCard(512, 4021, 1);
+    const std::vector<std::uint8_t> card = s.library.memory;
+    s.insertOperatorCard();
+    s.screen.txtName->setText(u"Renamed"_s);
+    s.screen.chkClockIn->setChecked(true);
+    s.expectProgramming(MsgAnswer::Cancel);
+    s.screen.cmdPgm->click();
+
+    QVERIFY(s.dialogs.allAnswered());
+    QCOMPARE(s.cardsFile(), before);
+    QCOMPARE(s.registry.cards.first().name, u"Op A"_s);
+    QCOMPARE(s.library.memory, card);
+    QVERIFY(!s.screen.FrameCard->isVisible());
+}
+
+void TestFrameOperator::unsavedChangeIsNotProgrammed()
+{
+    const QByteArray before = "Op A, 4021 , 1 , 512 \r\n";
+    Screens s(before);
+    s.programCard(512, 4021, 1);
+    const std::vector<std::uint8_t> card = s.library.memory;
+    s.insertOperatorCard();
+    s.screen.txtName->setText(u"A much longer name than the disk has room for"_s);
+    s.dialogs.expectErrorReport(u"Error Writing Card Data To File : "_s);
+    {
+        const FileSizeLimit full(24);
+        s.screen.cmdPgm->click();
+    }
+    QVERIFY(s.dialogs.allAnswered());
+    QCOMPARE(s.cardsFile(), before);
+    QCOMPARE(s.registry.cards.first().name, u"Op A"_s);
+    QCOMPARE(s.library.memory, card);
+}
+
+void TestFrameOperator::unregisteredNumberChangesNothing()
+{
+    const QByteArray before = "Op A, 4021 , 1 , 512 \r\n";
+    Screens s(before);
+    s.programCard(512, 4021, 1);
+    s.insertOperatorCard();
+    // Deleted on the administration screen while the card sat in the reader.
+    s.screen.lblNameCode->setText(u"77"_s);
+    s.screen.txtName->setText(u"Someone"_s);
+    const qsizetype calls = s.library.calls.size();
+    s.screen.cmdPgm->click();
+
+    QVERIFY(s.dialogs.allAnswered());
+    QCOMPARE(s.cardsFile(), before);
+    QCOMPARE(s.library.calls.size(), calls);
+    QVERIFY(!s.screen.FrameCard->isVisible());
+}
+
+void TestFrameOperator::cardNotInDatabaseGetsProvisionalEntry()
+{
+    const QByteArray before = "Op A, 4021 , 1 , 512 \r\n";
+    Screens s(before);
+    s.programCard(777, 65535, 2); // neither its site nor its number registered
+    s.dialogs.expectMessage(u"Card not in database"_s, u"Warning"_s, MsgIcon::Information);
+    s.insertOperatorCard();
+    QVERIFY(s.dialogs.allAnswered());
+    QCOMPARE(s.screen.txtName->text(), u"Unknown"_s);
+    QCOMPARE(s.screen.lblNameCode->text(), u"65535"_s);
+    QCOMPARE(s.admin.cmbNames->currentText(), u"Unknown"_s);
+    QCOMPARE(s.cardsFile(), before); // saved only when the card is programmed
+
+    s.screen.txtName->setText(u"Found Again"_s);
+    s.screen.ComboSites3->setCurrentIndex(0);
+    s.expectProgramming();
+    s.screen.cmdPgm->click();
+    QVERIFY(s.dialogs.allAnswered());
+    QCOMPARE(s.cardsFile(), before + "Found Again, 65535 , 2 , 512 \r\n");
+    QCOMPARE(s.cardIdentity()->site, 512);
+}
+
+void TestFrameOperator::blankingTheCard()
+{
+    Screens s("Op A, 4021 , 1 , 512 \r\n");
+    s.programCard(512, 4021, 1);
+    s.insertOperatorCard();
+    const operatorcard::Psc psc = s.state.cardPIN;
+    s.dialogs.expectMessage(u"Blank this Card ?"_s, u"Please Confirm"_s, MsgIcon::Question,
+                            MsgButtons::YesNo, MsgAnswer::No);
+    s.screen.cmdBlank->click();
+    QVERIFY(s.cardIdentity());
+
+    s.dialogs.expectMessage(u"Blank this Card ?"_s, u"Please Confirm"_s, MsgIcon::Question,
+                            MsgButtons::YesNo, MsgAnswer::Yes);
+    s.dialogs.expectMessage(u"Smart Card Blanked OK"_s, u"Card"_s, MsgIcon::None);
+    s.screen.cmdBlank->click();
+
+    QVERIFY(s.dialogs.allAnswered());
+    for (int address = 30; address <= 44; ++address)
+        QCOMPARE(s.library.memory[std::size_t(address)], 0xFF);
+    QCOMPARE(s.library.lastPin,
+             (std::vector<std::uint8_t> {std::uint8_t(psc[0]), std::uint8_t(psc[1]),
+                                         std::uint8_t(psc[2]), 0xFF, 0xFF, 0xFF}));
+    // The card is still in the reader, now with the blank PSC.
+    QCOMPARE(s.state.cardPIN, operatorcard::blankPSC);
+    QCOMPARE(s.registry.cardCount(), 1); // the registry is not changed
+}
+
+void TestFrameOperator::iButtonNames()
+{
+    Screens s;
+    s.iButtonON = true;
+    s.screen.cmdOp_Click();
+    s.dialogs.expectMessage(u"I-Button not in database"_s, u"Warning"_s, MsgIcon::Information);
+    s.screen.showIButton(4021);
+    QVERIFY(!s.state.existingCard);
+    QCOMPARE(s.screen.FrameCard->title(), u"Edit I-Button"_s);
+    QCOMPARE(s.screen.LabelCardNo->text(), u"Ref Number"_s);
+    QCOMPARE(s.screen.lblNameCode->text(), u"4021"_s);
+    QCOMPARE(s.screen.chkReset->checkState(), Qt::PartiallyChecked);
+    QVERIFY(s.screen.ComboSites3->isHidden());
+
+    s.screen.txtName->setText(u"Fred"_s);
+    s.dialogs.expectMessage(u"Add Name to database ?"_s, u"Confirm"_s, MsgIcon::None,
+                            MsgButtons::OkCancel, MsgAnswer::Cancel);
+    s.screen.cmdAddIbutton->click();
+    QVERIFY(!QFile::exists(s.registry.cardsFile()));
+
+    s.dialogs.expectMessage(u"Add Name to database ?"_s, u"Confirm"_s, MsgIcon::None,
+                            MsgButtons::OkCancel, MsgAnswer::Ok);
+    s.screen.cmdAddIbutton->click();
+    QVERIFY(s.dialogs.allAnswered());
+    QCOMPARE(s.cardsFile(), "Fred, 4021 , 1 , 0 \r\n");
+    QCOMPARE(items(s.admin.cmbNames), QStringList {u"Fred"_s});
+
+    s.screen.showIButton(4021);
+    QCOMPARE(s.dialogs.beeps(), 1);
+    QVERIFY(s.state.existingCard);
+    QCOMPARE(s.screen.txtName->text(), u"Fred"_s);
+    QCOMPARE(s.screen.cmdAddIbutton->text(), u"Edit Name"_s);
+    s.screen.txtName->setText(u"Frederick"_s);
+    s.screen.cmdAddIbutton->click();
+    QCOMPARE(s.cardsFile(), "Frederick, 4021 , 1 , 0 \r\n");
+    // Nothing is ever written to an I-Button or a card here.
+    QCOMPARE(s.library.memory, std::vector<std::uint8_t>(256, 0xFF));
+}
+
+void TestFrameOperator::deleteOperator_data()
+{
+    QTest::addColumn<bool>("iButtonON");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("smart cards") << false << u"Delete Card : Op B"_s;
+    QTest::newRow("I-Buttons") << true << u"Delete Operator I-Button : Op B"_s;
+}
+
+void TestFrameOperator::deleteOperator()
+{
+    QFETCH(bool, iButtonON);
+    QFETCH(QString, question);
+    Screens s("Op A, 4021 , 1 , 512 \r\nOp B, 300 , 3 , 300 \r\n");
+    s.iButtonON = iButtonON;
+    s.programCard(300, 300, 3);
+    const std::vector<std::uint8_t> card = s.library.memory;
+    s.admin.cmbNames->setCurrentIndex(1);
+
+    s.dialogs.expectMessage(question, u"Please Confirm"_s, MsgIcon::Question, MsgButtons::YesNo,
+                            MsgAnswer::No);
+    s.admin.cmdDeleteCard->click();
+    QCOMPARE(s.registry.cardCount(), 2);
+
+    s.dialogs.expectMessage(question, u"Please Confirm"_s, MsgIcon::Question, MsgButtons::YesNo,
+                            MsgAnswer::Yes);
+    s.admin.cmdDeleteCard->click();
+    QVERIFY(s.dialogs.allAnswered());
+    QCOMPARE(s.cardsFile(), "Op A, 4021 , 1 , 512 \r\n");
+    QCOMPARE(items(s.admin.cmbNames), QStringList {u"Op A"_s});
+    QCOMPARE(s.library.memory, card); // the medium is not touched
+}
+
+void TestFrameOperator::nothingToDelete()
+{
+    Screens s;
+    s.dialogs.expectMessage(u"No Card to Delete"_s, u"Warning"_s, MsgIcon::Exclamation);
+    s.admin.cmdDeleteCard->click();
+    QVERIFY(s.dialogs.allAnswered());
+}
+
+void TestFrameOperator::selectingAnOperatorShowsItsOptions()
+{
+    Screens s("Op A, 4021 , 1 , 512 \r\nOp B, 300 , 2 , 300 \r\n");
+    QCOMPARE(s.admin.LabelOpCardNumber->text(), u"4021"_s);
+    QCOMPARE(s.screen.lblNameCode->text(), u"4021"_s);
+    QVERIFY(s.screen.chkReset->isChecked());
+    QVERIFY(!s.screen.chkClockIn->isChecked());
+
+    s.admin.cmbNames->setCurrentIndex(1);
+    Q_EMIT s.admin.cmbNames->activated(1);
+    QCOMPARE(s.admin.LabelOpCardNumber->text(), u"300"_s);
+    QVERIFY(!s.screen.chkReset->isChecked());
+    QVERIFY(s.screen.chkClockIn->isChecked());
+}
+
+QTEST_MAIN(TestFrameOperator)
+#include "tst_frameoperator.moc"
