@@ -10,17 +10,23 @@
 #include "platform/named.h"
 #include "registry/frameadmin.h"
 #include "settings/framesetup.h"
+#include "settings/frminstaller.h"
+#include "settings/mediawriter.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using platform::MsgAnswer;
@@ -60,6 +66,8 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , lblcompanyCode(named(new QLabel, "lblcompanyCode"))
     , cmdsettings(named(new QPushButton(QStringLiteral("Settings")), "cmdsettings"))
     , cmdExit(named(new QPushButton(QStringLiteral("Exit")), "cmdExit"))
+    , Timer1(named(new QTimer(this), "Timer1"))
+    , Timer3(named(new QTimer(this), "Timer3"))
     , m_operationFrames(named(new QStackedWidget, "operationFrames"))
 {
     setObjectName(QStringLiteral("Form1"));
@@ -77,7 +85,13 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     resize(1000, 720);
 
     connectNavigation();
-    connect(frameManager, &FrameManager::statusChanged, LabelSt, &QLabel::setText);
+    connectMediaActions();
+    Timer1->setInterval(200);
+    Timer3->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    connect(Timer3, &QTimer::timeout, this, &Form1::Timer3_Timer);
+    connect(frameManager, &FrameManager::statusChanged, this, &Form1::setStatus);
+    connect(frameManager, &FrameManager::progressChanged, this, &Form1::showProgress);
     frameAdmin->followIButtonSetting(m_settings.IButtonON);
     connect(frameOperator, &FrameOperator::operatorListed, frameAdmin,
             &FrameAdmin::showNewOperator);
@@ -178,6 +192,8 @@ bool Form1::Form_Load()
 
     if (!m_noCardReader && !startCardReader())
         return false;
+    if (!m_noCardReader)
+        Timer1->start();
 
     m_started = true;
     return true;
@@ -195,6 +211,8 @@ void Form1::openIButtonPort()
     if (!m_iButtonPortOK)
         m_machine.dialogs.messageBox(QStringLiteral("COM port %1 Error").arg(m_settings.COMport),
                                      QStringLiteral("Error"), MsgIcon::Exclamation);
+    else
+        Timer3->start();
 }
 
 // False when the reader cannot be used and the user chose to stop.
@@ -219,14 +237,46 @@ bool Form1::startCardReader()
 
 void Form1::showCardCheck(const CardCheck &check)
 {
-    for (QPushButton *button :
-         {framesetup->cmdWrite[0], framesetup->cmdWrite[1], framesetup->cmdRead})
-        button->setEnabled(check.cardButtonsEnabled);
-    if (!check.status)
-        return;
-    LabelSt->setText(*check.status);
-    // Painted now: a card transfer may follow before the event loop runs.
-    LabelSt->repaint();
+    setCardButtonsEnabled(check.cardButtonsEnabled);
+    if (check.closeOperatorPanel)
+        frameOperator->closePanel();
+    if (check.status)
+        setStatus(*check.status);
+}
+
+void Form1::connectMediaActions()
+{
+    mediaWriter = new MediaWriter(
+            m_cardReader, m_oneWireLink, m_memoryImage, m_registry, *framesetup, m_machine.dialogs,
+            {*Timer1, *Timer3, m_noCardReader, m_operatorState.cardInserted, m_iButtonPresent},
+            m_settings.CompanyCode, this);
+    connect(mediaWriter, &MediaWriter::statusChanged, this, &Form1::setStatus);
+    connect(mediaWriter, &MediaWriter::cardChecked, this, &Form1::showCardCheck);
+    connect(mediaWriter, &MediaWriter::progressChanged, this, &Form1::showProgress);
+    for (int index : {0, 1})
+        connect(framesetup->cmdWrite[index], &QPushButton::clicked, mediaWriter,
+                [this, index] { mediaWriter->cmdWrite_Click(index); });
+    connect(framesetup->cmdRead, &QPushButton::clicked, mediaWriter, &MediaWriter::cmdRead_Click);
+    connect(frameAdmin->cmdManager, &QPushButton::clicked, this, &Form1::cmdManager_Click);
+    connect(frameAdmin->cmdMakeInstallerCard, &QPushButton::clicked, this,
+            &Form1::cmdMakeInstallerCard_Click);
+}
+
+void Form1::cmdManager_Click()
+{
+    // No selection in the site list counts as the position after the last site.
+    mediaWriter->cmdManager_Click(
+            {frameAdmin->ComboSites2->currentIndex(),
+             frameAdmin->ComboSites2->currentText().contains(QStringLiteral("Any Site")),
+             frameAdmin->chkFullRead->isChecked(), frameAdmin->chkAllSites1->isChecked()});
+}
+
+void Form1::cmdMakeInstallerCard_Click()
+{
+    frmInstaller dialog(m_registry, this);
+    if (dialog.loadSites(m_machine.dialogs) && dialog.exec() == QDialog::Accepted)
+        mediaWriter->writeInstallerCard(dialog.ComboInstallerSites->currentIndex(),
+                                        dialog.txtUnitNumber->text());
 }
 
 void Form1::readCardImage(const QString &text)
@@ -322,6 +372,8 @@ void Form1::closeEvent(QCloseEvent *event)
 
 void Form1::Form_Unload()
 {
+    Timer1->stop();
+    Timer3->stop();
     // A start-up that ended early leaves the settings file as it was.
     if (m_started)
         saveSettings(m_settings, m_profile);

@@ -31,6 +31,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
+class MediaWriter;
 
 // What the program needs of the machine, made once by main() (or a test)
 // and lent to the main window for its whole life.
@@ -115,6 +117,15 @@ public:
     void cmdBack_Click();
     void cmdsettings_Click();
     void cmdExit_Click();
+    void cmdManager_Click();
+    void cmdMakeInstallerCard_Click();
+
+    // The card poll and the I-Button poll.
+    QTimer *Timer1;
+    QTimer *Timer3;
+    void Timer1_Timer();
+    void Timer3_Timer();
+    MediaWriter *mediaWriter;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -128,10 +139,23 @@ private:
     bool loadLanguageFile(const QString &fileName);
     bool startCardReader();
     void showCardCheck(const CardCheck &check);
+    void connectMediaActions();
+    void setStatus(const QString &text);
+    void showProgress(int percent);
+    void setCardButtonsEnabled(bool enabled);
+    QString noMediumText() const;
+    bool cardChanged();
+    void handleI2cCard();
+    void readManagerCard(const QString &status);
+    void handleOperatorCard();
+    bool readIButtonBlocks(int size);
+    void handleMemoryIButton();
 
     std::unique_ptr<QLockFile> m_instanceLock;
     bool m_started = false;
     bool m_noCardReader = false;
+    bool m_inTimer1 = false;
+    bool m_inTimer3 = false;
     bool m_iButtonPortOK = false;
     QStackedWidget *m_operationFrames;
 };

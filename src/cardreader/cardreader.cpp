@@ -201,6 +201,12 @@ bool CardReader::changePIN(int old1, int old2, int old3, int new1, int new2, int
     return library().MCardChangePIN(hMCard, 0, oldPin.data(), 3, newPin.data(), 3) == success;
 }
 
+CardResult CardReader::connectedCardAttribute()
+{
+    std::int32_t scratch = 0;
+    return getCardAttrib(hMCard, cardTypeAttribute, scratch);
+}
+
 CardResult CardReader::waitForCardState(std::uint32_t &state)
 {
     // Only the SCM library offers this call, whatever the reader.

@@ -41,6 +41,8 @@ public:
     bool changePIN(int old1, int old2, int old3, int new1, int new2, int new3);
     // 0 while the card found by the last connect is still in the reader.
     platform::CardResult waitForCardState(std::uint32_t &state);
+    // The card-type attribute of the connected card: 0 while it answers.
+    platform::CardResult connectedCardAttribute();
 
     const QString &readerName() const { return m_readerName; }
     bool chipdriveReader() const { return m_chipdriveReader; }
