@@ -1,13 +1,17 @@
 #include "activity/activityexport.h"
 #include "activity/activitylog.h"
 #include "activity/framemanager.h"
+#include "cardreader/cardreader.h"
 #include "platform/randomsource.h"
 #include "registry/registry.h"
 #include "settings/managerimage.h"
 #include "settings/memorycodec.h"
+#include "support/fakememorycards.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialogs.h"
+#include "support/testfiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -19,12 +23,6 @@ using namespace Qt::StringLiterals;
 using namespace activity;
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void putWord(MemoryImage &image, int address, int value)
 {
@@ -85,6 +83,35 @@ struct Fixture
     ScriptedDialogs dialogs;
     RandomSource random {9};
     Registry registry {dir.path(), dialogs, random};
+    FakeMemoryCards cards;
+    CardReader reader {cards, cards, dialogs};
+    QString dateFormat = u"UK"_s;
+};
+
+// The manager screen with a 32K manager card in a (fake) reader.
+struct ManagerScreen : Fixture
+{
+    explicit ManagerScreen(MemoryImage &image)
+        : screen(image, registry, reader, dialogs, dir.path(), dateFormat)
+    {
+        cards.readers = {"Reader"};
+        cards.connectResult = platform::cardresult::success;
+        cards.cardTypeAttribute = 16;
+        reader.initCardReader();
+        reader.connectCard();
+        screen.setCardSize(reader.cardSize());
+        std::copy_n(image.bytes.begin(), 512, cards.memory.begin());
+        QObject::connect(&screen, &FrameManager::statusChanged,
+                         [this](const QString &text) { status = text; });
+    }
+    bool cardWritten() const { return !cards.calls.filter(u"MCardWriteMemory"_s).isEmpty(); }
+    QByteArray cardHeader() const
+    {
+        return QByteArray(reinterpret_cast<const char *>(cards.memory.data()), 256);
+    }
+
+    FrameManager screen;
+    QString status;
 };
 
 const int w0915 = (9 << 6) | 15;
@@ -106,6 +133,9 @@ private Q_SLOTS:
     void writesExportLines();
     void exportsRecordsAndUndoesFailedAppends();
     void navigatesRecords();
+    void savesDataThenOffersClearing();
+    void keepsMediumWhenDataNotSaved();
+    void reportsNoData();
     void buildsManagerHeader_data();
     void buildsManagerHeader();
 };
@@ -289,12 +319,11 @@ void TestActivity::exportsRecordsAndUndoesFailedAppends()
 
 void TestActivity::navigatesRecords()
 {
-    Fixture f;
     ImageBuilder b(imagekind::managerCard);
     for (int unit = 1; unit <= 3; ++unit)
         b.addRecord(512, unit, {entry(0x5000 | w0915, 0x3065, 0, 0)});
-    FrameManager screen(b.image, f.registry);
-    screen.setCardSize(32768);
+    ManagerScreen m(b.image);
+    FrameManager &screen = m.screen;
     screen.lblRecordCount->setText(u"3"_s);
     screen.lblRecordNumber->setText(u"1"_s);
     screen.showActivityRecord(1);
@@ -322,6 +351,88 @@ void TestActivity::navigatesRecords()
     screen.showActivityRecord(0);
     QCOMPARE(screen.txtActivity->toPlainText(), QString());
     QCOMPARE(screen.lblRecordSite->text(), QString());
+}
+
+void TestActivity::savesDataThenOffersClearing()
+{
+    ImageBuilder b(imagekind::managerCard);
+    b.addRecord(512, 12, {entry(0x5000 | w0915, 0x3065, 0, 0)});
+    b.addRecord(512, 13, {entry(0x6000 | w0915, 0x3065, 0, 0)});
+    const MemoryImage read = b.image;
+
+    // No: the medium and the image stay as they were; the files have the data.
+    {
+        ManagerScreen m(b.image);
+        m.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
+                                platform::MsgIcon::None, platform::MsgButtons::YesNo,
+                                platform::MsgAnswer::No);
+        QCOMPARE(m.screen.saveActivityData(false), FrameManager::MediumOutcome::Kept);
+        QCOMPARE(m.screen.lblRecordCount->text(), u"2"_s);
+        QCOMPARE(m.screen.lblRecordNumber->text(), u"1"_s);
+        QVERIFY(!m.cardWritten());
+        QVERIFY(b.image.bytes == read.bytes);
+        QCOMPARE(readFile(siteFile(m.dir.path(), 512)).count("\r\n"), 2);
+    }
+    // Yes: exactly the header is written back, emptied.
+    {
+        ManagerScreen m(b.image);
+        m.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
+                                platform::MsgIcon::None, platform::MsgButtons::YesNo,
+                                platform::MsgAnswer::Yes);
+        m.dialogs.expectMessage(u"Smart Card Programmed OK"_s, u"Card"_s, platform::MsgIcon::None);
+        QCOMPARE(m.screen.saveActivityData(false), FrameManager::MediumOutcome::Cleared);
+        QCOMPARE(m.status, u"Card Write Complete"_s);
+        QCOMPARE(m.cards.calls.filter(u"MCardWriteMemory"_s),
+                 QStringList {u"MCardWriteMemory(0,256)"_s});
+        QByteArray expected(reinterpret_cast<const char *>(read.bytes.data()), 256);
+        expected[16] = 0;
+        expected[17] = 0;
+        expected[18] = 1;
+        expected[19] = 0;
+        QCOMPARE(m.cardHeader().toHex(), expected.toHex());
+        QCOMPARE(m.cards.memory[256], read[256]); // the records themselves stay
+    }
+    // Yes, but the card refuses the write: the image header is emptied all the same.
+    {
+        b.image = read;
+        ManagerScreen m(b.image);
+        m.cards.memoryResult = 0x80100016;
+        m.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
+                                platform::MsgIcon::None, platform::MsgButtons::YesNo,
+                                platform::MsgAnswer::Yes);
+        m.dialogs.expectMessage(u"Error Writing Smart Card"_s, u"Error"_s,
+                                platform::MsgIcon::Exclamation, platform::MsgButtons::OkCancel);
+        QCOMPARE(m.screen.saveActivityData(false), FrameManager::MediumOutcome::ClearFailed);
+        QCOMPARE(m.status, u"Card Write ERROR"_s);
+        QCOMPARE(recordCount(b.image), 0);
+    }
+}
+
+void TestActivity::keepsMediumWhenDataNotSaved()
+{
+    ImageBuilder b(imagekind::managerCard);
+    b.addRecord(512, 12, {entry(0x5000 | w0915, 0x3065, 0, 0)});
+    ManagerScreen m(b.image);
+    // The site file's name is taken by a folder: that append fails.
+    QVERIFY(QDir(m.dir.path()).mkdir(u"site512.csv"_s));
+    m.dialogs.expectErrorReport(u"Error Writing Data Record to file : "_s);
+    m.dialogs.expectMessage(u"The activity data was NOT saved to files.\r\n\r\n"
+                            u"The Card was left as it is."_s,
+                            u"Error"_s, platform::MsgIcon::Exclamation);
+    QCOMPARE(m.screen.saveActivityData(false), FrameManager::MediumOutcome::Kept);
+    QVERIFY(!m.cardWritten());
+    QCOMPARE(recordCount(b.image), 1);
+}
+
+void TestActivity::reportsNoData()
+{
+    ImageBuilder b(imagekind::managerCard);
+    ManagerScreen m(b.image);
+    QCOMPARE(m.screen.saveActivityData(false), FrameManager::MediumOutcome::Kept);
+    QCOMPARE(m.screen.txtActivity->toPlainText(), u"No Data"_s);
+    QCOMPARE(m.screen.lblRecordCount->text(), u"0"_s);
+    QCOMPARE(m.dialogs.beeps(), 1);
+    QVERIFY(!m.cardWritten());
 }
 
 void TestActivity::buildsManagerHeader_data()

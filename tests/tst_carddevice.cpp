@@ -6,12 +6,15 @@
 #include "cardreader/cardreader.h"
 #include "platform/pcscmemorycards.h"
 #include "platform/randomsource.h"
+#include "settings/framesetup.h"
 #include "settings/memoryimage.h"
+#include "support/fakeserialport.h"
 #include "support/scripteddialogs.h"
 #include "support/virtualcardslot.h"
 #include "vcard/virtualcard.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -408,11 +411,26 @@ void TestCardDevice::startupReportsInsertedCard()
     ScriptedDialogs dialogs;
     RandomSource random(1);
     PcscMemoryCards cards;
-    MachineServices machine {dir.path(), dialogs, random, cards, cards};
+    FakeSerialPort serialPort;
+    MachineServices machine {dir.path(), dialogs, random, cards, cards, serialPort};
     Form1 form(machine);
     QVERIFY(form.Form_Load());
     QCOMPARE(form.LabelSt->text(), u"256K I2C smart card"_s);
     QVERIFY(!form.noCardReader());
+    QVERIFY(form.framesetup->cmdRead->isEnabled());
+
+    // A setup card read onto the setup screen.
+    setup::UnitSettings written;
+    written.filter = u"77"_s;
+    written.days[2].nightStart = 5;
+    form.framesetup->setValues(written);
+    form.framesetup->encodeMemory();
+    card->setMemory(
+            0, Bytes(form.memoryImage().bytes.begin(), form.memoryImage().bytes.begin() + 512));
+    form.framesetup->setValues({});
+    form.readCardImage(u"Card Read Complete"_s);
+    QCOMPARE(form.LabelSt->text(), u"Card Read Complete"_s);
+    QCOMPARE(form.framesetup->values(), written);
     form.close();
 }
 

@@ -7,7 +7,9 @@
 #include "registry/frameadmin.h"
 #include "settings/framesetup.h"
 #include "support/fakememorycards.h"
+#include "support/fakeserialport.h"
 #include "support/scripteddialogs.h"
+#include "support/testfiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,24 +28,11 @@ using platform::MsgIcon;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A main window over a temporary data folder, with scripted dialogs.
 struct Harness
 {
     explicit Harness(const QString &folder)
-        : machine {folder, dialogs, random, cards, cards}
+        : machine {folder, dialogs, random, cards, cards, serialPort}
         , form(machine)
     {
         cards.readers = {"Virtual Reader 0"};
@@ -54,6 +43,7 @@ struct Harness
     ScriptedDialogs dialogs;
     RandomSource random {1};
     FakeMemoryCards cards;
+    FakeSerialPort serialPort;
     MachineServices machine;
     Form1 form;
 };
@@ -78,6 +68,8 @@ private Q_SLOTS:
     void startsCardReader();
     void cancelAtReaderWarningEnds();
     void exitShutsCardReaderDown();
+    void opensIButtonPortAtStart_data();
+    void opensIButtonPortAtStart();
 };
 
 namespace {
@@ -323,6 +315,51 @@ void TestForm1::exitShutsCardReaderDown()
     QCOMPARE(h.cards.calls.filter(u"MCardShutdown"_s).size(), 2);
     QCOMPARE(h.cards.calls.filter(u"SCardReleaseContext"_s).size(), 2);
     QVERIFY(!h.form.cardReader().shutdownCardReader());
+}
+
+void TestForm1::opensIButtonPortAtStart_data()
+{
+    QTest::addColumn<QByteArray>("setup");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<int>("openedPort"); // 0: none
+    QTest::addColumn<bool>("portOK");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("port 3") << "IButtonON=True\nCOMport=3\n"_ba << true << 3 << true << QString();
+    QTest::newRow("port 0 becomes 1")
+            << "IButtonON=True\nCOMport=0\n"_ba << true << 1 << true << QString();
+    QTest::newRow("port 21 becomes 1")
+            << "IButtonON=True\nCOMport=21\n"_ba << true << 1 << true << QString();
+    QTest::newRow("port 20") << "IButtonON=True\nCOMport=20\n"_ba << true << 20 << true
+                             << QString();
+    QTest::newRow("port fails") << "IButtonON=True\nCOMport=7\n"_ba << false << 7 << false
+                                << u"COM port 7 Error"_s;
+    QTest::newRow("I-Buttons off")
+            << "IButtonON=False\nCOMport=3\n"_ba << true << 0 << false << QString();
+}
+
+void TestForm1::opensIButtonPortAtStart()
+{
+    QFETCH(QByteArray, setup);
+    QFETCH(bool, opens);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    Harness h(dir.path());
+    writeFile(h.file("Tarnell.ini"), "[SetUp]\n" + setup);
+    h.serialPort.opens = opens;
+    // A port left open from before is closed when I-Buttons are not used.
+    h.serialPort.open(3);
+    h.serialPort.openedPorts.clear();
+    if (!error.isEmpty())
+        h.dialogs.expectMessage(error, u"Error"_s, MsgIcon::Exclamation);
+
+    QVERIFY(h.form.Form_Load());
+    QFETCH(int, openedPort);
+    QCOMPARE(h.serialPort.openedPorts.size(), openedPort ? 1 : 0);
+    QCOMPARE(h.serialPort.openedPorts.value(0), openedPort);
+    QTEST(h.form.iButtonPortOK(), "portOK");
+    QCOMPARE(h.serialPort.isOpen(), h.form.iButtonPortOK());
+    QVERIFY(h.dialogs.allAnswered());
+    QCOMPARE(h.form.settings().COMport, openedPort ? openedPort : 3);
 }
 
 QTEST_MAIN(TestForm1)

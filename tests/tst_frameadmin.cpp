@@ -4,6 +4,7 @@
 #include "registry/registry.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialogs.h"
+#include "support/testfiles.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -19,19 +20,6 @@ using platform::MsgButtons;
 using platform::MsgIcon;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList items(const QComboBox *list)
 {

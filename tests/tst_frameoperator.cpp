@@ -141,7 +141,15 @@ struct Screens
     qint32 company = companyCode;
     bool iButtonON = false;
     FrameAdmin admin {registry, dialogs};
-    FrameOperator screen {registry, cards, state, dialogs, {company, iButtonON, title}};
+    bool numberedTexts = false; // language texts show their numbers
+    FrameOperator screen {
+            registry,
+            cards,
+            state,
+            dialogs,
+            {company, iButtonON, title, [this](const QString &defaultText, int index) {
+                 return numberedTexts ? u"#%1"_s.arg(index) : defaultText;
+             }}};
 };
 
 } // namespace
@@ -151,6 +159,7 @@ class TestFrameOperator : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void controls();
+    void languageTexts();
     void newCardIsProgrammedAndListed_data();
     void newCardIsProgrammedAndListed();
     void limitOf500_data();
@@ -196,6 +205,22 @@ void TestFrameOperator::controls()
           static_cast<QWidget *>(s.screen.cmdBlank)})
         QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
     QVERIFY(!s.screen.cmdAddIbutton->isHidden());
+}
+
+void TestFrameOperator::languageTexts()
+{
+    Screens s("Op A, 4021 , 1 , 512 \r\n");
+    s.numberedTexts = true;
+    s.screen.cmdOp_Click();
+    QCOMPARE(s.screen.LabelOSC->text(), u"#65"_s);
+    QCOMPARE(s.screen.LabelOSC2->text(), u"#122"_s);
+    s.insertBlankCard();
+    QCOMPARE(s.screen.FrameCard->title(), u"#66"_s);
+    QCOMPARE(s.screen.LabelCardNo->text(), u"#124"_s);
+    s.programCard(512, 4021, 1);
+    s.insertOperatorCard();
+    QCOMPARE(s.screen.FrameCard->title(), u"#123"_s);
+    QCOMPARE(s.screen.LabelCardNo->text(), u"#124"_s);
 }
 
 void TestFrameOperator::newCardIsProgrammedAndListed_data()

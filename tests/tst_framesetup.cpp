@@ -4,6 +4,7 @@
 #include "settings/setupfile.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialogs.h"
+#include "support/testfiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,12 +22,6 @@ using platform::MsgButtons;
 using platform::MsgIcon;
 
 namespace {
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 struct Screen
 {
@@ -181,16 +176,16 @@ void TestFramesetup::interlocksReactToTicks()
     Framesetup &f = s.screen;
     f.chkMagnet->setChecked(true);
     f.chkClockInMode->setChecked(true);
-    QTest::mouseClick(f.chkIbuttonReset, Qt::LeftButton);
+    f.chkIbuttonReset->click();
     QVERIFY(f.chkIbuttonReset->isChecked());
     QVERIFY(!f.chkMagnet->isChecked());
     QVERIFY(!f.chkClockInMode->isChecked());
 
-    QTest::mouseClick(f.chkMagnet, Qt::LeftButton);
+    f.chkMagnet->click();
     QVERIFY(f.chkMagnet->isChecked());
     QVERIFY(!f.chkIbuttonReset->isChecked());
 
-    QTest::mouseClick(f.chkClockInMode, Qt::LeftButton);
+    f.chkClockInMode->click();
     QVERIFY(f.chkClockInMode->isChecked());
     QVERIFY(f.chkMagnet->isChecked());
 }

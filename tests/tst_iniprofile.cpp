@@ -133,14 +133,14 @@ void TestIniProfile::failedWriteKeepsOldFile()
     IniProfile profile(path);
     {
         const FileSizeLimit full(8);
-        QVERIFY(!profile.writeStrings(u"SetUp"_s, { { u"Key"_s, u"a much longer value"_s } }));
+        QVERIFY(!profile.writeStrings(u"SetUp"_s, {{u"Key"_s, u"a much longer value"_s}}));
     }
     QCOMPARE(contents(path), u"[SetUp]\nKey=old\n"_s);
 
     // A folder that is really a file cannot hold the new file.
     write(dir.filePath(u"folder"_s), "not a folder");
     IniProfile misplaced(dir.filePath(u"folder/test.ini"_s));
-    QVERIFY(!misplaced.writeStrings(u"SetUp"_s, { { u"Key"_s, u"new"_s } }));
+    QVERIFY(!misplaced.writeStrings(u"SetUp"_s, {{u"Key"_s, u"new"_s}}));
 }
 
 QTEST_APPLESS_MAIN(TestIniProfile)

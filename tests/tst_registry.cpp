@@ -3,6 +3,7 @@
 #include "registry/registrylists.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialogs.h"
+#include "support/testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,25 +13,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 struct Fixture
 {
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
-    RandomSource random { 7 };
-    Registry registry { dir.path(), dialogs, random };
+    RandomSource random {7};
+    Registry registry {dir.path(), dialogs, random};
 };
 
 } // namespace
@@ -62,8 +50,8 @@ void TestRegistry::readsCardLines_data()
     QTest::addColumn<qint32>("number");
     QTest::addColumn<qint32>("flags");
     QTest::addColumn<qint32>("site");
-    QTest::newRow("written form") << "Operator 7, 4021 , 3 , 512 "_ba << u"Operator 7"_s << 4021 << 3
-                                  << 512;
+    QTest::newRow("written form") << "Operator 7, 4021 , 3 , 512 "_ba << u"Operator 7"_s << 4021
+                                  << 3 << 512;
     QTest::newRow("two commas") << "Op7, 7 , 3 "_ba << u"Op7"_s << 7 << 3 << 0;
     QTest::newRow("one comma") << "Op7, 7 "_ba << QString() << 0 << 0 << 0;
     QTest::newRow("empty name") << ", 7 , 3 , 1 "_ba << QString() << 0 << 0 << 0;
@@ -155,15 +143,15 @@ void TestRegistry::stopsAtCapacity()
 void TestRegistry::savesLinesAndDropsDeletedEntries()
 {
     Fixture f;
-    f.registry.cards = { { u"Operator 7"_s, 4021, 3, 512 }, { u"Gone"_s, 1, 1, 1 },
-                         { u"Neg"_s, -5, 0, 0 } };
+    f.registry.cards
+            = {{u"Operator 7"_s, 4021, 3, 512}, {u"Gone"_s, 1, 1, 1}, {u"Neg"_s, -5, 0, 0}};
     f.registry.cards[1].name.clear();
     QVERIFY(f.registry.saveCardsDataFile());
     QCOMPARE(readFile(f.registry.cardsFile()),
              "Operator 7, 4021 , 3 , 512 \r\nNeg,-5 , 0 , 0 \r\n"_ba);
 
-    f.registry.units = { { u"A"_s, 1 }, { u"B"_s, 2 }, { u"C"_s, 3 } };
-    for (const QString &deleted : { u"B"_s, u"A"_s }) {
+    f.registry.units = {{u"A"_s, 1}, {u"B"_s, 2}, {u"C"_s, 3}};
+    for (const QString &deleted : {u"B"_s, u"A"_s}) {
         for (UnitEntry &unit : f.registry.units) {
             if (unit.name == deleted)
                 unit.name.clear();
@@ -179,7 +167,7 @@ void TestRegistry::failedSaveIsReportedAndKeepsOldFile()
 {
     Fixture f;
     writeFile(f.registry.unitsFile(), "Old, 1 \r\n");
-    f.registry.units = { { u"A much longer unit name"_s, 2 }, { u"And another one"_s, 3 } };
+    f.registry.units = {{u"A much longer unit name"_s, 2}, {u"And another one"_s, 3}};
     f.dialogs.expectErrorReport(u"Error Writing Unit Data To File : "_s);
     {
         const FileSizeLimit full(16);
@@ -191,9 +179,9 @@ void TestRegistry::failedSaveIsReportedAndKeepsOldFile()
 void TestRegistry::looksUpNames()
 {
     Fixture f;
-    f.registry.sites = { { u"First"_s, 9 }, { u"Second"_s, 9 }, { u"Other"_s, 3 } };
-    f.registry.units = { { u"Gents 1"_s, 12 } };
-    f.registry.cards = { { u"Op"_s, 4021, 0, 0 } };
+    f.registry.sites = {{u"First"_s, 9}, {u"Second"_s, 9}, {u"Other"_s, 3}};
+    f.registry.units = {{u"Gents 1"_s, 12}};
+    f.registry.cards = {{u"Op"_s, 4021, 0, 0}};
     QCOMPARE(f.registry.getSiteName(9), u"First"_s);
     QCOMPARE(f.registry.getSiteName(4), u" Unknown Site"_s);
     QCOMPARE(f.registry.getUnitName(12), u"Gents 1"_s);
@@ -211,8 +199,8 @@ void TestRegistry::drawsUnusedNumbers()
     // Every number the generator will draw first is taken, deleted ones too.
     RandomSource replay(7);
     for (int i = 0; i < 20; ++i)
-        f.registry.cards.append({ i % 2 ? u"Deleted"_s : QString(),
-                                  qint32(replay.next() * 65536), 0, 0 });
+        f.registry.cards.append(
+                {i % 2 ? u"Deleted"_s : QString(), qint32(replay.next() * 65536), 0, 0});
     const qint32 drawn = f.registry.newCardNumber();
     QVERIFY(drawn >= 0 && drawn <= 65535);
     for (const CardEntry &card : std::as_const(f.registry.cards))
@@ -223,7 +211,7 @@ void TestRegistry::checksUnitNumbers()
 {
     Fixture f;
     QVERIFY(f.registry.checkUnitNumber(0));
-    f.registry.units = { { u"A"_s, 5 }, { u"B"_s, 6 } };
+    f.registry.units = {{u"A"_s, 5}, {u"B"_s, 6}};
     QVERIFY(!f.registry.checkUnitNumber(5));
     QVERIFY(f.registry.checkUnitNumber(7));
     QVERIFY(f.registry.checkUnitNumber(5, 0)); // editing A keeps its own number
@@ -248,7 +236,7 @@ void TestRegistry::buildsSiteLists()
     QFETCH(int, remembered);
     Fixture f;
     for (int i = 0; i < sites; ++i)
-        f.registry.sites.append({ u"S%1"_s.arg(i), i + 100 });
+        f.registry.sites.append({u"S%1"_s.arg(i), i + 100});
     f.registry.adminSitePos = remembered;
     const ListState admin = adminSiteList(f.registry);
     const ListState manager = siteListWithExtra(f.registry, u"Any Site"_s, remembered);
@@ -270,10 +258,10 @@ void TestRegistry::emptySiteFileZeroesPositions()
     QCOMPARE(f.registry.adminSitePos, 0);
     QCOMPARE(f.registry.setupSitePos, 1);
     const ListState setup = siteListWithExtra(f.registry, u"Unknown"_s, f.registry.setupSitePos);
-    QCOMPARE(setup.items, QStringList({ u"None"_s, u"Unknown"_s }));
+    QCOMPARE(setup.items, QStringList({u"None"_s, u"Unknown"_s}));
     QCOMPARE(setup.selected, 1);
-    QCOMPARE(adminSiteList(f.registry).items, QStringList { u"None"_s });
-    QCOMPARE(operatorNameList(f.registry, false).items, QStringList { u"None"_s });
+    QCOMPARE(adminSiteList(f.registry).items, QStringList {u"None"_s});
+    QCOMPARE(operatorNameList(f.registry, false).items, QStringList {u"None"_s});
     QCOMPARE(operatorNameList(f.registry, false).selected, 0);
 }
 

@@ -1,5 +1,6 @@
 #include "app/settings.h"
 #include "platform/iniprofile.h"
+#include "support/testfiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,19 +22,6 @@ private Q_SLOTS:
 };
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 const QByteArray defaultsFile = "[SetUp]\n"
                                 "CompanyCode=1\n"

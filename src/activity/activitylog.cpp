@@ -207,6 +207,12 @@ QString exportText(const Event &e)
     }
 }
 
+QString readingTime(const Record &record)
+{
+    return dateText(record.readingDate, false, " ") + twoDigits(record.readingHour, ":")
+           + twoDigits(record.readingMinute, "");
+}
+
 QString displayLine(const Event &e, const Registry &registry)
 {
     return dateText(e.date, false, " ") + twoDigits(e.hour, ":") + twoDigits(e.minute, " ")

@@ -55,6 +55,9 @@ std::optional<Record> locateRecord(const MemoryImage &image, int n, int cardSize
 QString displayText(const Event &event, const Registry &registry);
 QString exportText(const Event &event);
 
+// When the unit read the medium: "dd/mm/yy hh:mm".
+QString readingTime(const Record &record);
+
 // "dd/mm/yy hh:mm " and the display text, as one line of the screen.
 QString displayLine(const Event &event, const Registry &registry);
 

@@ -1,6 +1,9 @@
 #include "framemanager.h"
 
+#include "activityexport.h"
 #include "activitylog.h"
+#include "cardreader/cardreader.h"
+#include "platform/dialogs.h"
 #include "platform/named.h"
 #include "platform/numbers.h"
 #include "registry/registry.h"
@@ -14,25 +17,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
+#include <algorithm>
 
-QLabel *valueLabel(const char *name, const QString &description)
-{
-    auto *label = named(new QLabel, name);
-    label->setAccessibleDescription(description);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
 
-QString twoDigits(int value, const char *suffix)
-{
-    return numbers::formatNumber(value, QLatin1String("00") + QLatin1String(suffix));
-}
-
-} // namespace
-
-FrameManager::FrameManager(const MemoryImage &memoryImage, const Registry &registry,
-                           QWidget *parent)
+FrameManager::FrameManager(MemoryImage &memoryImage, const Registry &registry,
+                           CardReader &cardReader, platform::Dialogs &dialogs, QString dataFolder,
+                           const QString &dateFormat, QWidget *parent)
     : QGroupBox(QStringLiteral("Manager Smart Cards"), parent)
     , FrameActivity(named(new QGroupBox(QStringLiteral("Activity Data")), "FrameActivity"))
     , txtActivity(named(new QPlainTextEdit, "txtActivity"))
@@ -53,6 +46,10 @@ FrameManager::FrameManager(const MemoryImage &memoryImage, const Registry &regis
     , cmdBack(named(new QPushButton(QStringLiteral("Back to Main Options")), "cmdBack", 0))
     , m_memoryImage(memoryImage)
     , m_registry(registry)
+    , m_cardReader(cardReader)
+    , m_dialogs(dialogs)
+    , m_dataFolder(std::move(dataFolder))
+    , m_dateFormat(dateFormat)
 {
     setObjectName(QStringLiteral("FrameManager"));
 
@@ -115,10 +112,7 @@ void FrameManager::showActivityRecord(int n)
                            + numbers::formatNumber(record->site, u" (0)"));
     lblrecordUnit->setText(m_registry.getUnitName(record->unit)
                            + numbers::formatNumber(record->unit, u" (0)"));
-    const activity::PackedDate &date = record->readingDate;
-    lblReadingDate->setText(twoDigits(date.day, "/") + twoDigits(date.month, "/")
-                            + twoDigits(date.year, " ") + twoDigits(record->readingHour, ":")
-                            + twoDigits(record->readingMinute, ""));
+    lblReadingDate->setText(activity::readingTime(*record));
     QString lines;
     for (const activity::Event &event : record->events)
         lines += activity::displayLine(event, m_registry) + u'\n';
@@ -163,4 +157,70 @@ void FrameManager::cmdPrevious_Click()
     const int previous = shownNumber(lblRecordNumber) - 1;
     if (previous >= 1 && previous <= count)
         showNumberedRecord(previous);
+}
+
+FrameManager::MediumOutcome FrameManager::saveActivityData(bool fromIButton)
+{
+    const int count = activity::recordCount(m_memoryImage);
+    if (count < 1) {
+        lblRecordNumber->setText(QStringLiteral("0"));
+        lblRecordCount->setText(QStringLiteral("0"));
+        txtActivity->setPlainText(QStringLiteral("No Data"));
+        m_dialogs.beep();
+        return MediumOutcome::Kept;
+    }
+    lblRecordNumber->setText(QStringLiteral("1"));
+    lblRecordCount->setText(QString::number(count));
+    showActivityRecord(1);
+
+    const QString medium = fromIButton ? QStringLiteral("I-Button") : QStringLiteral("Card");
+    if (!exportRecords(count)) {
+        // The data exists only on the medium now: it must not be offered for clearing.
+        m_dialogs.messageBox(QStringLiteral("The activity data was NOT saved to files.\r\n\r\n"
+                                            "The %1 was left as it is.")
+                                     .arg(medium),
+                             QStringLiteral("Error"), MsgIcon::Exclamation);
+        return MediumOutcome::Kept;
+    }
+    if (m_dialogs.messageBox(QStringLiteral("Data Saved to Files\r\n\r\nClear the %1?").arg(medium),
+                             QStringLiteral("Complete"), MsgIcon::None, MsgButtons::YesNo)
+        != MsgAnswer::Yes)
+        return MediumOutcome::Kept;
+
+    // An empty medium: no records, the next record right after the header.
+    m_memoryImage[16] = 0;
+    m_memoryImage[17] = 0;
+    m_memoryImage[18] = 1;
+    m_memoryImage[19] = 0;
+    return fromIButton ? MediumOutcome::Kept : clearCard();
+}
+
+bool FrameManager::exportRecords(int count)
+{
+    bool allWritten = true;
+    for (int n = 1; n <= count; ++n) {
+        QString error;
+        if (!activity::writeActivityRecord(m_memoryImage, n, m_cardSize, m_registry,
+                                           m_dateFormat == u"US", m_dataFolder, &error)) {
+            platform::reportError(m_dialogs, QStringLiteral("Error Writing Data Record to file : "),
+                                  error);
+            allWritten = false;
+        }
+    }
+    return allWritten;
+}
+
+FrameManager::MediumOutcome FrameManager::clearCard()
+{
+    std::copy_n(m_memoryImage.bytes.begin(), 256, m_cardReader.cardBuffer.begin());
+    if (!m_cardReader.writeCardBlock(0, 255)) {
+        Q_EMIT statusChanged(QStringLiteral("Card Write ERROR"));
+        m_dialogs.messageBox(QStringLiteral("Error Writing Smart Card"), QStringLiteral("Error"),
+                             MsgIcon::Exclamation, MsgButtons::OkCancel);
+        return MediumOutcome::ClearFailed;
+    }
+    Q_EMIT statusChanged(QStringLiteral("Card Write Complete"));
+    m_dialogs.messageBox(QStringLiteral("Smart Card Programmed OK"), QStringLiteral("Card"),
+                         MsgIcon::None);
+    return MediumOutcome::Cleared;
 }

@@ -3,7 +3,11 @@
 #include <QGroupBox>
 
 struct MemoryImage;
+class CardReader;
 class Registry;
+namespace platform {
+class Dialogs;
+}
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -14,8 +18,17 @@ class FrameManager : public QGroupBox
 {
     Q_OBJECT
 public:
-    FrameManager(const MemoryImage &memoryImage, const Registry &registry,
+    // dateFormat is the installation's DateFormat setting: "US" or another.
+    FrameManager(MemoryImage &memoryImage, const Registry &registry, CardReader &cardReader,
+                 platform::Dialogs &dialogs, QString dataFolder, const QString &dateFormat,
                  QWidget *parent = nullptr);
+
+    enum class MediumOutcome { Kept, Cleared, ClearFailed };
+
+    // After a manager medium was read into the memory image: shows record 1,
+    // appends every record to the site and unit files, and offers to clear
+    // the medium, but only when all of its data reached the files.
+    MediumOutcome saveActivityData(bool fromIButton);
 
     // Shows record n (from 1) of the memory image; 0 clears the display.
     void showActivityRecord(int n);
@@ -47,11 +60,21 @@ public:
 
     QPushButton *cmdBack; // member 0 of the main window's back-button group
 
+Q_SIGNALS:
+    void statusChanged(const QString &status);
+
 private:
     void showNumberedRecord(int n);
     int shownNumber(const QLabel *label) const;
 
-    const MemoryImage &m_memoryImage;
+    bool exportRecords(int count);
+    MediumOutcome clearCard();
+
+    MemoryImage &m_memoryImage;
     const Registry &m_registry;
+    CardReader &m_cardReader;
+    platform::Dialogs &m_dialogs;
+    QString m_dataFolder;
+    const QString &m_dateFormat;
     int m_cardSize = 0;
 };

@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "activity/framemanager.h"
+#include "captions.h"
 #include "cardreader/cardcheck.h"
 #include "formconfigure.h"
 #include "frameoptions.h"
@@ -12,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -40,13 +42,18 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , m_profile(dataFile(machine, "Tarnell.ini"))
     , m_cardReader(machine.scmCards, machine.chipdriveCards, machine.dialogs)
     , m_registry(machine.dataFolder, machine.dialogs, machine.random)
+    , m_oneWireLink(machine.serialPort, m_memoryImage)
     , m_operatorCards(m_cardReader, machine.dialogs, machine.random, m_operatorState)
     , frameOptions(new FrameOptions)
     , framesetup(new Framesetup(m_registry, m_memoryImage, machine.dialogs, machine.dataFolder))
     , frameOperator(
               new FrameOperator(m_registry, m_operatorCards, m_operatorState, machine.dialogs,
-                                {m_settings.CompanyCode, m_settings.IButtonON, applicationTitle()}))
-    , frameManager(new FrameManager(m_memoryImage, m_registry))
+                                {m_settings.CompanyCode, m_settings.IButtonON, applicationTitle(),
+                                 [this](const QString &defaultText, int index) {
+                                     return m_language.getText(defaultText, index);
+                                 }}))
+    , frameManager(new FrameManager(m_memoryImage, m_registry, m_cardReader, machine.dialogs,
+                                    machine.dataFolder, m_settings.DateFormat))
     , frameAdmin(new FrameAdmin(m_registry, machine.dialogs))
     , frameStatus(named(new QGroupBox(QStringLiteral("Status")), "frameStatus"))
     , LabelSt(named(new QLabel, "LabelSt"))
@@ -72,6 +79,7 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     resize(1000, 720);
 
     connectNavigation();
+    connect(frameManager, &FrameManager::statusChanged, LabelSt, &QLabel::setText);
     frameAdmin->followIButtonSetting(m_settings.IButtonON);
     connect(frameOperator, &FrameOperator::operatorListed, frameAdmin,
             &FrameAdmin::showNewOperator);
@@ -142,6 +150,11 @@ bool Form1::Form_Load()
     }
 
     loadSettings(m_settings, m_profile);
+    if (!m_settings.LanguageFile.isEmpty()) {
+        m_language.languageLoaded = loadLanguageFile(m_settings.LanguageFile);
+        if (m_language.languageLoaded)
+            LoadControlLanguage(*this, m_language);
+    }
     saveSettings(m_settings, m_profile);
 
     setWindowTitle(applicationTitle()
@@ -156,6 +169,12 @@ bool Form1::Form_Load()
     // The setup screen was built with its default settings and "Gold".
     framesetup->cmdWrite[1]->setVisible(m_settings.ReadSetup);
     lblcompanyCode->setText(QString::number(m_settings.CompanyCode));
+    updateCaptions(*this, m_settings.CardON, m_settings.IButtonON);
+    // The language's own captions win over the reader-dependent ones. The
+    // file was read once already; its texts are applied again, not re-read.
+    if (m_language.languageLoaded)
+        LoadControlLanguage(*this, m_language);
+    openIButtonPort();
     loadRegistry();
     framesetup->HideFeatures();
 
@@ -164,6 +183,20 @@ bool Form1::Form_Load()
 
     m_started = true;
     return true;
+}
+
+void Form1::openIButtonPort()
+{
+    if (!m_settings.IButtonON) {
+        m_oneWireLink.closePort();
+        return;
+    }
+    if (m_settings.COMport < 1 || m_settings.COMport > 20)
+        m_settings.COMport = 1;
+    m_iButtonPortOK = m_oneWireLink.OpenPort(m_settings.COMport);
+    if (!m_iButtonPortOK)
+        m_machine.dialogs.messageBox(QStringLiteral("COM port %1 Error").arg(m_settings.COMport),
+                                     QStringLiteral("Error"), MsgIcon::Exclamation);
 }
 
 // False when the reader cannot be used and the user chose to stop.
@@ -188,11 +221,22 @@ bool Form1::startCardReader()
 
 void Form1::showCardCheck(const CardCheck &check)
 {
+    for (QPushButton *button :
+         {framesetup->cmdWrite[0], framesetup->cmdWrite[1], framesetup->cmdRead})
+        button->setEnabled(check.cardButtonsEnabled);
     if (!check.status)
         return;
     LabelSt->setText(*check.status);
     // Painted now: a card transfer may follow before the event loop runs.
     LabelSt->repaint();
+}
+
+void Form1::readCardImage(const QString &text)
+{
+    const CardImageRead result = ::readCardImage(m_cardReader, m_memoryImage, text);
+    LabelSt->setText(result.status);
+    if (result.read)
+        framesetup->decodeMemory(setup::ImageSource::SmartCard);
 }
 
 void Form1::showOperationFrame(QWidget *frame)
@@ -203,6 +247,18 @@ void Form1::showOperationFrame(QWidget *frame)
 QWidget *Form1::visibleOperationFrame() const
 {
     return m_operationFrames->currentWidget();
+}
+
+bool Form1::loadLanguageFile(const QString &fileName)
+{
+    const QString path = QDir(m_machine.dataFolder).filePath(fileName);
+    if (!QFileInfo(path).isFile()) {
+        m_machine.dialogs.messageBox(QStringLiteral("Language File\n") + path
+                                             + QStringLiteral("\ncannot be found"),
+                                     QStringLiteral("Warning"), MsgIcon::Exclamation);
+        return false;
+    }
+    return m_language.load(path);
 }
 
 void Form1::loadRegistry()
@@ -245,6 +301,8 @@ void Form1::cmdsettings_Click()
     // it is open.
     centralWidget()->setEnabled(false);
     auto *dialog = new FormConfigure(m_settings, m_profile, this);
+    connect(dialog, &FormConfigure::saved, this,
+            [this] { updateCaptions(*this, m_settings.CardON, m_settings.IButtonON); });
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         centralWidget()->setEnabled(true);
         dialog->deleteLater();

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "cardreader/cardreader.h"
+#include "language.h"
+#include "onewire/onewirelink.h"
 #include "operator/operatorcards.h"
 #include "platform/iniprofile.h"
-#include "settings.h"
 #include "registry/registry.h"
+#include "settings.h"
 #include "settings/memoryimage.h"
 
 #include <QLockFile>
@@ -16,6 +18,7 @@ struct CardCheck;
 namespace platform {
 class Dialogs;
 class MemoryCardLibrary;
+class SerialPort;
 } // namespace platform
 class RandomSource;
 class FrameOptions;
@@ -39,6 +42,7 @@ struct MachineServices
     // The memory-card libraries for SCM and for CHIPDRIVE readers.
     platform::MemoryCardLibrary &scmCards;
     platform::MemoryCardLibrary &chipdriveCards;
+    platform::SerialPort &serialPort; // the I-Button adapter's
 };
 
 // The main window: one operation frame at a time, with the status frame,
@@ -55,6 +59,8 @@ class Form1 : public QMainWindow
     MemoryImage m_memoryImage;
     CardReader m_cardReader;
     Registry m_registry;
+    LanguageTexts m_language;
+    OneWireLink m_oneWireLink;
     OperatorCardState m_operatorState;
     OperatorCards m_operatorCards;
 
@@ -73,7 +79,15 @@ public:
     Registry &registry() { return m_registry; }
     CardReader &cardReader() { return m_cardReader; }
     OperatorCardState &operatorState() { return m_operatorState; }
+    const LanguageTexts &language() const { return m_language; }
     bool noCardReader() const { return m_noCardReader; }
+    OneWireLink &oneWireLink() { return m_oneWireLink; }
+    // The I-Button adapter's port opened at start-up.
+    bool iButtonPortOK() const { return m_iButtonPortOK; }
+
+    // Reads the setup image of the card in the reader onto the setup screen,
+    // with text in the status line.
+    void readCardImage(const QString &text);
 
     // Shows one operation frame and hides the others.
     void showOperationFrame(QWidget *frame);
@@ -107,13 +121,16 @@ protected:
 private:
     QWidget *buildStatusRow();
     void connectNavigation();
+    void openIButtonPort();
     void Form_Unload();
     void loadRegistry();
+    bool loadLanguageFile(const QString &fileName);
     bool startCardReader();
     void showCardCheck(const CardCheck &check);
 
     std::unique_ptr<QLockFile> m_instanceLock;
     bool m_started = false;
     bool m_noCardReader = false;
+    bool m_iButtonPortOK = false;
     QStackedWidget *m_operationFrames;
 };

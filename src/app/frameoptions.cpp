@@ -14,6 +14,9 @@ FrameOptions::FrameOptions(QWidget *parent)
     , cmdMgr(named(new QPushButton(QStringLiteral("Display Manager Card Data")), "cmdMgr"))
     , cmdOp(named(new QPushButton(QStringLiteral("Create or Change Operator Card")), "cmdOp"))
     , cmdAdmin(named(new QPushButton(QStringLiteral("Admin")), "cmdAdmin"))
+    , Label7(named(new QLabel(QStringLiteral("Orvane restroom monitoring")), "Label7"))
+    , Label1(named(new QLabel, "Label1"))
+    , Label6(named(new QLabel, "Label6"))
 {
     setObjectName(QStringLiteral("FrameOptions"));
 
@@ -33,4 +36,9 @@ FrameOptions::FrameOptions(QWidget *parent)
         layout->addWidget(button, 0, Qt::AlignHCenter);
     }
     layout->addStretch(2);
+    for (QLabel *about : {Label7, Label1, Label6}) {
+        about->setAlignment(Qt::AlignCenter);
+        about->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(about);
+    }
 }

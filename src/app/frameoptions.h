@@ -17,4 +17,9 @@ public:
     QPushButton *cmdMgr;
     QPushButton *cmdOp;
     QPushButton *cmdAdmin;
+    // The about panel: a notice, a web address and a telephone line, which
+    // an installation's language file fills in.
+    QLabel *Label7;
+    QLabel *Label1;
+    QLabel *Label6;
 };

@@ -2,9 +2,11 @@
 #include "platform/datafolder.h"
 #include "platform/pcscmemorycards.h"
 #include "platform/qtdialogs.h"
+#include "platform/qtserialport.h"
 #include "platform/randomsource.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 
 int main(int argc, char *argv[])
@@ -25,7 +27,9 @@ int main(int argc, char *argv[])
     RandomSource random;
     // One pcsc-lite mapping serves SCM and CHIPDRIVE readers alike.
     PcscMemoryCards memoryCards;
-    MachineServices machine {dataFolder, dialogs, random, memoryCards, memoryCards};
+    platform::QtSerialPort serialPort(
+            IniProfile(QDir(dataFolder).filePath(QStringLiteral("Tarnell.ini"))));
+    MachineServices machine {dataFolder, dialogs, random, memoryCards, memoryCards, serialPort};
     Form1 form(machine);
     dialogs.setParentWindow(&form);
     if (!form.Form_Load())

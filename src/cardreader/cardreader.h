@@ -46,6 +46,8 @@ public:
     bool chipdriveReader() const { return m_chipdriveReader; }
     // 0 no card, 1 card present but not usable, 2 I2C memory card, 3 SLE4442.
     int cardType() const { return m_cardType; }
+    // Counts the card as absent until the next connect describes it again.
+    void forgetCard() { m_cardType = 0; }
     int cardSize() const { return m_cardSize; }
 
     // Image of an I2C card by card address; reads fill it, writes take their

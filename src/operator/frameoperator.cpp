@@ -2,7 +2,6 @@
 
 #include "operatorcards.h"
 #include "platform/dialogs.h"
-#include "platform/languagetext.h"
 #include "platform/named.h"
 #include "platform/numbers.h"
 #include "registry/listview.h"
@@ -34,11 +33,6 @@ QLabel *instruction(const char *name)
     font.setBold(true);
     label->setFont(font);
     return label;
-}
-
-QString cardNumberText()
-{
-    return getText(QStringLiteral("Card Number"), 124);
 }
 
 } // namespace
@@ -168,9 +162,10 @@ void FrameOperator::showCardMode()
         control->show();
     cmdAddIbutton->hide();
     chkReset->setEnabled(true);
-    LabelOSC->setText(getText(QStringLiteral("Insert Operator Smart Card to Edit Settings"), 65));
-    LabelOSC2->setText(
-            getText(QStringLiteral("or Insert Blank Card to Create New Operator Card"), 122));
+    LabelOSC->setText(
+            m_settings.getText(QStringLiteral("Insert Operator Smart Card to Edit Settings"), 65));
+    LabelOSC2->setText(m_settings.getText(
+            QStringLiteral("or Insert Blank Card to Create New Operator Card"), 122));
 }
 
 void FrameOperator::showIButtonMode()
@@ -188,8 +183,9 @@ void FrameOperator::showIButtonMode()
 void FrameOperator::showBlankCard()
 {
     m_state.existingCard = false;
-    FrameCard->setTitle(getText(QStringLiteral("Add New Card"), 66));
-    showNumberCaption(cardNumberText(), QStringLiteral("Card number"));
+    FrameCard->setTitle(m_settings.getText(QStringLiteral("Add New Card"), 66));
+    showNumberCaption(m_settings.getText(QStringLiteral("Card Number"), 124),
+                      QStringLiteral("Card number"));
     txtName->clear();
     chkReset->setChecked(true);
     chkClockIn->setChecked(false);
@@ -202,8 +198,9 @@ void FrameOperator::showBlankCard()
 void FrameOperator::showOperatorCard()
 {
     m_state.existingCard = true;
-    FrameCard->setTitle(getText(QStringLiteral("Edit Card Options"), 123));
-    showNumberCaption(cardNumberText(), QStringLiteral("Card number"));
+    FrameCard->setTitle(m_settings.getText(QStringLiteral("Edit Card Options"), 123));
+    showNumberCaption(m_settings.getText(QStringLiteral("Card Number"), 124),
+                      QStringLiteral("Card number"));
     FrameCard->show();
     lblNameCode->show();
     LabelCardNo->show();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QObject>
 #include <QString>
 
@@ -17,4 +18,15 @@ Widget *named(Widget *widget, const char *name, int index)
 {
     widget->setObjectName(QLatin1String(name) + u'_' + QString::number(index));
     return widget;
+}
+
+// A label that shows a changing value (a number, a name): a screen reader
+// speaks what it holds through its description, which leaves the value as
+// its text.
+inline QLabel *valueLabel(const char *name, const QString &description)
+{
+    auto *label = named(new QLabel, name);
+    label->setAccessibleDescription(description);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
 }

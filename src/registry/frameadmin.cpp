@@ -23,14 +23,6 @@ using platform::MsgIcon;
 
 namespace {
 
-QLabel *valueLabel(const char *name, const QString &description)
-{
-    auto *label = named(new QLabel, name);
-    label->setAccessibleDescription(description);
-    label->setMinimumWidth(80);
-    return label;
-}
-
 QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
 {
     auto *row = new QHBoxLayout;
@@ -52,8 +44,8 @@ FrameAdmin::FrameAdmin(Registry &registry, platform::Dialogs &dialogs, QWidget *
     , cmdAddSite(named(new QPushButton(QStringLiteral("Add New Site")), "cmdAddSite"))
     , cmdEditSite(named(new QPushButton(QStringLiteral("Edit Site")), "cmdEditSite"))
     , cmdDeleteSite(named(new QPushButton(QStringLiteral("Delete Site")), "cmdDeleteSite"))
-    , cmdMakeInstallerCard(named(new QPushButton(QStringLiteral("Make Installer Card")),
-                                 "cmdMakeInstallerCard"))
+    , cmdMakeInstallerCard(
+              named(new QPushButton(QStringLiteral("Make Installer Card")), "cmdMakeInstallerCard"))
     , Frame3(named(new QGroupBox(QStringLiteral("Orvane Units")), "Frame3"))
     , Label12_5(named(new QLabel(QStringLiteral("Unit")), "Label12", 5))
     , cmbUnits(named(new QComboBox, "cmbUnits"))
@@ -67,10 +59,9 @@ FrameAdmin::FrameAdmin(Registry &registry, platform::Dialogs &dialogs, QWidget *
     , cmbNames(named(new QComboBox, "cmbNames"))
     , Label3(named(new QLabel(QStringLiteral("Serial Number")), "Label3"))
     , LabelOpCardNumber(valueLabel("LabelOpCardNumber", QStringLiteral("Serial number")))
-    , cmdDeleteCard(named(new QPushButton(QStringLiteral("Delete Operator Smart Card")),
-                          "cmdDeleteCard"))
-    , FramemanagerCards(
-              named(new QGroupBox(QStringLiteral("Manager Cards")), "FramemanagerCards"))
+    , cmdDeleteCard(
+              named(new QPushButton(QStringLiteral("Delete Operator Smart Card")), "cmdDeleteCard"))
+    , FramemanagerCards(named(new QGroupBox(QStringLiteral("Manager Cards")), "FramemanagerCards"))
     , Label12_7(named(new QLabel(QStringLiteral("Site")), "Label12", 7))
     , ComboSites2(named(new QComboBox, "ComboSites2"))
     , chkFullRead(named(new QCheckBox(QStringLiteral("Read FULL data")), "chkFullRead"))
@@ -88,20 +79,20 @@ FrameAdmin::FrameAdmin(Registry &registry, platform::Dialogs &dialogs, QWidget *
     auto *sites = new QFormLayout(Frame1);
     sites->addRow(Label12_0, cmbSites);
     sites->addRow(Label12_1, lblSiteCode);
-    sites->addRow(buttonRow({ cmdAddSite, cmdEditSite, cmdDeleteSite }));
-    sites->addRow(buttonRow({ cmdMakeInstallerCard }));
+    sites->addRow(buttonRow({cmdAddSite, cmdEditSite, cmdDeleteSite}));
+    sites->addRow(buttonRow({cmdMakeInstallerCard}));
 
     Label12_5->setBuddy(cmbUnits);
     auto *units = new QFormLayout(Frame3);
     units->addRow(Label12_5, cmbUnits);
     units->addRow(Label12_4, lblUnitCode);
-    units->addRow(buttonRow({ cmdaddUnit, cmdEditUnit, cmdDeleteUnit }));
+    units->addRow(buttonRow({cmdaddUnit, cmdEditUnit, cmdDeleteUnit}));
 
     cmbNames->setAccessibleName(QStringLiteral("Operator"));
     auto *operators = new QFormLayout(FrameOperatorCards);
     operators->addRow(cmbNames);
     operators->addRow(Label3, LabelOpCardNumber);
-    operators->addRow(buttonRow({ cmdDeleteCard }));
+    operators->addRow(buttonRow({cmdDeleteCard}));
 
     Label12_7->setBuddy(ComboSites2);
     auto *managers = new QFormLayout(FramemanagerCards);
@@ -111,7 +102,7 @@ FrameAdmin::FrameAdmin(Registry &registry, platform::Dialogs &dialogs, QWidget *
     managers->addRow(Label12_8, cmdManager);
     Label12_8->setBuddy(cmdManager);
 
-    for (QComboBox *list : { cmbSites, cmbUnits, cmbNames, ComboSites2 })
+    for (QComboBox *list : {cmbSites, cmbUnits, cmbNames, ComboSites2})
         list->setMinimumWidth(220);
 
     auto *grid = new QGridLayout;
@@ -134,8 +125,7 @@ FrameAdmin::FrameAdmin(Registry &registry, platform::Dialogs &dialogs, QWidget *
     connect(cmdEditUnit, &QPushButton::clicked, this, &FrameAdmin::cmdEditUnit_Click);
     connect(cmdDeleteUnit, &QPushButton::clicked, this, &FrameAdmin::cmdDeleteUnit_Click);
     connect(formUnit->OKButton, &QPushButton::clicked, this, &FrameAdmin::OKButton_Click);
-    connect(formUnit->CancelButton, &QPushButton::clicked, this,
-            &FrameAdmin::CancelButton_Click);
+    connect(formUnit->CancelButton, &QPushButton::clicked, this, &FrameAdmin::CancelButton_Click);
 
     connect(cmbNames, &QComboBox::activated, this, &FrameAdmin::cmbNames_Click);
     connect(cmdDeleteCard, &QPushButton::clicked, this, &FrameAdmin::cmdDeleteCard_Click);
@@ -160,8 +150,8 @@ void FrameAdmin::showSites()
 {
     const ListState sites = adminSiteList(m_registry);
     showList(cmbSites, sites);
-    showList(ComboSites2, siteListWithExtra(m_registry, QStringLiteral("Any Site"),
-                                            m_registry.managerSitePos));
+    showList(ComboSites2,
+             siteListWithExtra(m_registry, QStringLiteral("Any Site"), m_registry.managerSitePos));
     // The code shown is the selected site's.
     lblSiteCode->setText(m_registry.sites.isEmpty()
                                  ? QString()
@@ -207,7 +197,7 @@ bool FrameAdmin::confirmDeletion(const QString &what)
 {
     return m_dialogs.messageBox(what, QStringLiteral("Please Confirm"), MsgIcon::Question,
                                 MsgButtons::YesNo)
-            == MsgAnswer::Yes;
+           == MsgAnswer::Yes;
 }
 
 void FrameAdmin::cmdAddSite_Click()
@@ -217,15 +207,15 @@ void FrameAdmin::cmdAddSite_Click()
                              QStringLiteral("Error"), MsgIcon::Critical);
         return;
     }
-    const QString name =
-            m_dialogs.inputBox(QStringLiteral("Site Name"), QStringLiteral("New Site"), {})
-                    .value_or(QString());
+    const QString name
+            = m_dialogs.inputBox(QStringLiteral("Site Name"), QStringLiteral("New Site"), {})
+                      .value_or(QString());
     if (name.isEmpty() || refuseCommaIn(name))
         return;
     const qint32 number = m_registry.newSiteNumber();
     if (m_registry.sites.isEmpty())
         m_registry.zeroSites();
-    m_registry.sites.append({ name, number });
+    m_registry.sites.append({name, number});
     m_registry.adminSitePos = m_registry.siteCount() - 1;
     m_registry.saveSitesDataFile();
     m_registry.loadSitesDataFile();
@@ -236,8 +226,9 @@ void FrameAdmin::cmdEditSite_Click()
     const int position = cmbSites->currentIndex();
     if (position < 0 || position >= m_registry.siteCount())
         return;
-    const QString name = m_dialogs.inputBox(QStringLiteral("Site Name"), QStringLiteral("New Site"),
-                                            m_registry.sites[position].name)
+    const QString name = m_dialogs
+                                 .inputBox(QStringLiteral("Site Name"), QStringLiteral("New Site"),
+                                           m_registry.sites[position].name)
                                  .value_or(QString());
     if (name.isEmpty() || refuseCommaIn(name))
         return;
@@ -259,8 +250,7 @@ void FrameAdmin::cmdDeleteSite_Click()
     m_registry.loadSitesDataFile();
 }
 
-void FrameAdmin::openUnitDialog(const QString &caption, const QString &name,
-                                const QString &number)
+void FrameAdmin::openUnitDialog(const QString &caption, const QString &name, const QString &number)
 {
     formUnit->setWindowTitle(caption);
     formUnit->txtName->setText(name);
@@ -307,9 +297,9 @@ void FrameAdmin::OKButton_Click()
         return;
     }
     if (unitEditMode)
-        m_registry.units[editedSlot] = { name, number };
+        m_registry.units[editedSlot] = {name, number};
     else
-        m_registry.units.append({ name, number });
+        m_registry.units.append({name, number});
     m_registry.saveUnitsDataFile();
     m_registry.loadUnitsDataFile();
     closeUnitDialog();

@@ -152,8 +152,9 @@ QGroupBox *Framesetup::buildOperatingModes()
     chkIR = check("chkIR", QStringLiteral("\"Reset\" by IR"));
     chkIbuttonReset = check("chkIbuttonReset", QStringLiteral("\"Reset\" by I-Button"));
     chkSound = check("chkSound", QStringLiteral("Sound ON"));
-    Labelsound = label("Labelsound", QStringLiteral("Repeat (seconds)"));
+    Labelsound = label("Labelsound", QStringLiteral("Repeat every"));
     txtSound = numberBox(named(new QLineEdit, "txtSound"));
+    Label30 = label("Label30", QStringLiteral("seconds"));
     chkSwitches = check("chkSwitches", QStringLiteral("Switches ON"));
     LabelSwitch = label("LabelSwitch", QStringLiteral("Poor presses"));
     txtPresses = numberBox(named(new QLineEdit, "txtPresses"));
@@ -169,6 +170,7 @@ QGroupBox *Framesetup::buildOperatingModes()
         layout->addWidget(box);
     auto *sound = labelled(Labelsound, txtSound);
     sound->insertWidget(0, chkSound);
+    sound->insertWidget(sound->count() - 1, Label30);
     layout->addLayout(sound);
     auto *switches = labelled(LabelSwitch, txtPresses);
     switches->insertWidget(0, chkSwitches);
@@ -545,6 +547,12 @@ void Framesetup::HideFeatures()
             nightField->setHidden(!(shown && night));
     }
     feature(night, {chkNightOff}, {chkNightOff});
+}
+
+void Framesetup::enableSetupButtons(bool enabled)
+{
+    for (QPushButton *button : {cmdRead, cmdWrite[0], cmdWrite[1], cmdLoad, cmdSave})
+        button->setEnabled(enabled);
 }
 
 void Framesetup::CmbModel_Click()

@@ -42,6 +42,9 @@ public:
     // hidden ones.
     void HideFeatures();
 
+    // The five buttons that read or write media and files, together.
+    void enableSetupButtons(bool enabled);
+
     void cmdSave_Click();
     void cmdLoad_Click();
     void CmbModel_Click();
@@ -65,6 +68,7 @@ public:
     QCheckBox *chkSound;
     QLabel *Labelsound;
     QLineEdit *txtSound;
+    QLabel *Label30; // "seconds", after the sound repeat
     QCheckBox *chkSwitches;
     QLabel *LabelSwitch;
     QLineEdit *txtPresses;

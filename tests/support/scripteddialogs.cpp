@@ -35,8 +35,13 @@ void ScriptedDialogs::expectMessage(const QString &text, const QString &title, M
 
 void ScriptedDialogs::expectErrorReport(const QString &message)
 {
-    Step step { Kind::Message, message + QStringLiteral("  \n - "), QStringLiteral("Error detected"),
-                MsgIcon::Critical, MsgButtons::Ok, MsgAnswer::Ok, std::nullopt };
+    Step step {Kind::Message,
+               message + QStringLiteral("  \n - "),
+               QStringLiteral("Error detected"),
+               MsgIcon::Critical,
+               MsgButtons::Ok,
+               MsgAnswer::Ok,
+               std::nullopt};
     step.prefixOnly = true;
     m_script.append(step);
 }
@@ -73,8 +78,7 @@ MsgAnswer ScriptedDialogs::messageBox(const QString &text, const QString &title,
     if (!step)
         return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Cancel;
     const bool textMatches = step->prefixOnly ? text.startsWith(step->text) : text == step->text;
-    if (!textMatches || step->title != title || step->icon != icon
-        || step->buttons != buttons)
+    if (!textMatches || step->title != title || step->icon != icon || step->buttons != buttons)
         fail(QStringLiteral("message differs: shown %1, expected [%2] %3%4")
                      .arg(shown, step->title, step->text, describe(step->icon, step->buttons)));
     return step->answer;

@@ -1,0 +1,271 @@
+#include "mediawriter.h"
+
+#include "cardreader/cardcheck.h"
+#include "cardreader/cardreader.h"
+#include "framesetup.h"
+#include "memorycodec.h"
+#include "onewire/onewirelink.h"
+#include "platform/dialogs.h"
+#include "platform/numbers.h"
+#include "registry/registry.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+namespace {
+
+constexpr int iButtonFamily = 0x0C; // 64-kbit memory iButton
+constexpr int afterTransferMs = 1000;
+
+// Stops the card poll for the life of an action and starts it again on
+// every way out, unless the program runs without a card reader. After a
+// write the poll examines the card in the reader afresh.
+class CardPollPause
+{
+public:
+    CardPollPause(MediaPolls &polls, bool cardWritten)
+        : m_polls(polls)
+        , m_cardWritten(cardWritten)
+    {
+        m_polls.Timer1.stop();
+    }
+    ~CardPollPause()
+    {
+        if (!m_polls.noCardReader)
+            m_polls.Timer1.start();
+        if (m_cardWritten)
+            m_polls.cardInserted = false;
+    }
+    CardPollPause(const CardPollPause &) = delete;
+    CardPollPause &operator=(const CardPollPause &) = delete;
+
+private:
+    MediaPolls &m_polls;
+    bool m_cardWritten;
+};
+
+// Stops the I-Button poll for the life of an action and starts it again
+// if it was running.
+class IButtonPollPause
+{
+public:
+    explicit IButtonPollPause(QTimer &timer)
+        : m_timer(timer)
+        , m_wasActive(timer.isActive())
+    {
+        m_timer.stop();
+    }
+    ~IButtonPollPause()
+    {
+        if (m_wasActive)
+            m_timer.start();
+    }
+    IButtonPollPause(const IButtonPollPause &) = delete;
+    IButtonPollPause &operator=(const IButtonPollPause &) = delete;
+
+private:
+    QTimer &m_timer;
+    bool m_wasActive;
+};
+
+} // namespace
+
+MediaWriter::MediaWriter(CardReader &cardReader, OneWireLink &oneWireLink, MemoryImage &memoryImage,
+                         Registry &registry, Framesetup &setupScreen, platform::Dialogs &dialogs,
+                         MediaPolls polls, const qint32 &companyCode, QObject *parent)
+    : QObject(parent)
+    , m_cardReader(cardReader)
+    , m_oneWireLink(oneWireLink)
+    , m_memoryImage(memoryImage)
+    , m_registry(registry)
+    , m_setupScreen(setupScreen)
+    , m_dialogs(dialogs)
+    , m_polls(polls)
+    , m_companyCode(companyCode)
+{ }
+
+bool MediaWriter::checkCard()
+{
+    const CardCheck check = checkCards(m_cardReader, false, false);
+    Q_EMIT cardChecked(check);
+    return check.i2cCard;
+}
+
+bool MediaWriter::confirmCardWrite()
+{
+    if (m_dialogs.messageBox(QStringLiteral("Programme Smart Card ?"), QStringLiteral("Confirm"),
+                             MsgIcon::None, MsgButtons::OkCancel)
+        == MsgAnswer::Ok)
+        return true;
+    m_cardReader.forgetCard(); // the next poll looks at the card again
+    Q_EMIT statusChanged(QString());
+    return false;
+}
+
+bool MediaWriter::writeCardImage(int last)
+{
+    std::copy_n(m_memoryImage.bytes.begin(), last + 1, m_cardReader.cardBuffer.begin());
+    if (!m_cardReader.writeCardBlock(0, last))
+        return false;
+    // The reader confirms the transfer, not the chip's memory: read it back.
+    return m_cardReader.readCardBlock(0, setupImageSize - 1)
+           && std::equal(m_memoryImage.bytes.begin(), m_memoryImage.bytes.begin() + last + 1,
+                         m_cardReader.cardBuffer.begin());
+}
+
+void MediaWriter::readBack(const QString &status)
+{
+    std::copy_n(m_cardReader.cardBuffer.begin(), setupImageSize, m_memoryImage.bytes.begin());
+    Q_EMIT statusChanged(status);
+    m_setupScreen.decodeMemory(setup::ImageSource::SmartCard);
+}
+
+bool MediaWriter::confirmIButtonWrite()
+{
+    if (m_oneWireLink.familyCode() != iButtonFamily) {
+        m_dialogs.messageBox(QStringLiteral("Incorrect I-Button Type"), QStringLiteral("Error"),
+                             MsgIcon::Exclamation);
+        return false;
+    }
+    return m_dialogs.messageBox(QStringLiteral("Programme I-button ?"), QStringLiteral("Confirm"),
+                                MsgIcon::None, MsgButtons::OkCancel)
+           == MsgAnswer::Ok;
+}
+
+void MediaWriter::writeIButton(int imageSize)
+{
+    for (int address = 0; address < imageSize; address += OneWireLink::blockSize) {
+        Q_EMIT progressChanged(address * 100 / imageSize);
+        if (!m_oneWireLink.OWreset() || !m_oneWireLink.OWwriteblock(address)) {
+            m_dialogs.messageBox(QStringLiteral("Error writing I-Button"), QStringLiteral("Error"),
+                                 MsgIcon::Exclamation);
+            break;
+        }
+    }
+    Q_EMIT progressChanged(-1);
+}
+
+void MediaWriter::cmdWrite_Click(int index)
+{
+    if (m_polls.iButtonPresent) {
+        const IButtonPollPause pause(m_polls.Timer3);
+        if (!confirmIButtonWrite())
+            return;
+        m_setupScreen.encodeMemory();
+        m_memoryImage[0] = index == 1 ? imagekind::readSetupIButton : imagekind::setupIButton;
+        writeIButton(setupImageSize);
+        return;
+    }
+
+    const CardPollPause pause(m_polls, true);
+    Q_EMIT statusChanged(QStringLiteral("Writing Card"));
+    m_setupScreen.enableSetupButtons(false);
+    if (checkCard()) {
+        m_setupScreen.encodeMemory();
+        if (index == 1)
+            m_memoryImage[0] = imagekind::readSetupCard;
+        if (confirmCardWrite()) {
+            if (writeCardImage(setupImageSize - 1)) {
+                readBack(QStringLiteral("Card Write Complete"));
+                m_dialogs.messageBox(QStringLiteral("Smart Card Programmed OK"),
+                                     QStringLiteral("Card"), MsgIcon::None);
+                m_polls.Timer1.setInterval(afterTransferMs);
+            } else {
+                Q_EMIT statusChanged(QStringLiteral("Card Write ERROR"));
+                m_dialogs.messageBox(QStringLiteral("Error Programming Smart Card"),
+                                     QStringLiteral("Error"), MsgIcon::Exclamation,
+                                     MsgButtons::OkCancel);
+            }
+        }
+    }
+    m_setupScreen.enableSetupButtons(true);
+}
+
+void MediaWriter::cmdRead_Click()
+{
+    const CardPollPause pause(m_polls, false);
+    Q_EMIT statusChanged(QStringLiteral("Reading Card"));
+    if (!checkCard())
+        return;
+    m_setupScreen.enableSetupButtons(false);
+    const CardImageRead read
+            = readCardImage(m_cardReader, m_memoryImage, QStringLiteral("Card Read Complete"));
+    Q_EMIT statusChanged(read.status);
+    if (read.read)
+        m_setupScreen.decodeMemory(setup::ImageSource::SmartCard);
+    m_polls.Timer1.setInterval(afterTransferMs);
+    m_setupScreen.enableSetupButtons(true);
+}
+
+void MediaWriter::cmdManager_Click(const ManagerChoice &choice)
+{
+    if (m_polls.iButtonPresent) {
+        const IButtonPollPause pause(m_polls.Timer3);
+        if (!confirmIButtonWrite())
+            return;
+        encodeMemoryM(choice, true, 0, m_companyCode, m_registry, m_memoryImage);
+        writeIButton(256);
+        return;
+    }
+
+    const CardPollPause pause(m_polls, true);
+    Q_EMIT statusChanged(QStringLiteral("Writing Card"));
+    if (!checkCard())
+        return;
+    const int size = m_cardReader.cardSize();
+    if (size != 32768 && size != 65536) {
+        m_dialogs.messageBox(QStringLiteral("Incorrect Type of Smart Card"),
+                             QStringLiteral("Error"), MsgIcon::Critical);
+        return;
+    }
+    encodeMemoryM(choice, false, size, m_companyCode, m_registry, m_memoryImage);
+    if (!confirmCardWrite())
+        return;
+    if (writeCardImage(255)) {
+        readBack(QStringLiteral("Card Write Complete"));
+        m_dialogs.messageBox(QStringLiteral("Smart Card Programmed OK"), QStringLiteral("Card"),
+                             MsgIcon::None);
+        m_polls.Timer1.setInterval(afterTransferMs);
+    } else {
+        Q_EMIT statusChanged(QStringLiteral("Card Write ERROR"));
+        m_dialogs.messageBox(QStringLiteral("Error Writing Smart Card"), QStringLiteral("Error"),
+                             MsgIcon::Exclamation, MsgButtons::OkCancel);
+    }
+}
+
+void MediaWriter::writeInstallerCard(int sitePosition, const QString &unitNumberText)
+{
+    const CardPollPause pause(m_polls, true);
+    Q_EMIT statusChanged(QStringLiteral("Writing Card"));
+    if (!checkCard())
+        return;
+    m_setupScreen.encodeMemory();
+    m_memoryImage[0] = imagekind::installerCard;
+    m_memoryImage[1] = 0x86;
+    const qint32 site = m_registry.siteNumberAt(sitePosition) & 0xFFFF;
+    m_memoryImage[2] = std::uint8_t(site >> 8);
+    m_memoryImage[3] = std::uint8_t(site & 0xFF);
+    // A number beyond 32 bits reads as 0, like any unreadable number.
+    const qint32 unit = numbers::readInt32(unitNumberText).value_or(0) & 0xFFFF;
+    m_memoryImage[4] = std::uint8_t(unit >> 8);
+    m_memoryImage[5] = std::uint8_t(unit & 0xFF);
+    m_memoryImage[6] = 0;
+    m_memoryImage[7] = 1;
+    if (!confirmCardWrite())
+        return;
+    if (writeCardImage(setupImageSize - 1)) {
+        Q_EMIT statusChanged(QStringLiteral("Card Write Complete"));
+        m_dialogs.messageBox(QStringLiteral("Smart Card Programmed OK"), QStringLiteral("Card"),
+                             MsgIcon::None);
+        m_polls.Timer1.setInterval(afterTransferMs);
+    } else {
+        Q_EMIT statusChanged(QStringLiteral("Card Write ERROR"));
+        m_dialogs.messageBox(QStringLiteral("Error Programming Smart Card"),
+                             QStringLiteral("Error"), MsgIcon::Exclamation, MsgButtons::OkCancel);
+    }
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "managerimage.h"
+
+#include <QObject>
+#include <QString>
+
+class CardReader;
+class Framesetup;
+class OneWireLink;
+class QTimer;
+class Registry;
+struct CardCheck;
+struct MemoryImage;
+namespace platform {
+class Dialogs;
+}
+
+// The polls a media action stops while it works, and the state it hands
+// back to them.
+struct MediaPolls
+{
+    QTimer &Timer1; // card poll
+    QTimer &Timer3; // I-Button poll
+    const bool &noCardReader;
+    bool &cardInserted; // the card in the reader has been handled
+    const bool &iButtonPresent; // an I-Button is on the reader
+};
+
+// The actions that put a memory image on a medium: setup, read-setup,
+// manager and installer cards, setup and manager I-Buttons, and reading a
+// card back. Each stops the poll of its medium for its whole duration and
+// starts it again on every way out. A write counts as done only when the
+// medium holds what was written.
+class MediaWriter : public QObject
+{
+    Q_OBJECT
+public:
+    MediaWriter(CardReader &cardReader, OneWireLink &oneWireLink, MemoryImage &memoryImage,
+                Registry &registry, Framesetup &setupScreen, platform::Dialogs &dialogs,
+                MediaPolls polls, const qint32 &companyCode, QObject *parent = nullptr);
+
+    // "Make Setup Card" (0) and "Make Read Setup Card" (1).
+    void cmdWrite_Click(int index);
+    void cmdRead_Click();
+    void cmdManager_Click(const ManagerChoice &choice);
+    // The installer dialog's OK: the setup screen's settings with a site and
+    // the first unit number to hand out.
+    void writeInstallerCard(int sitePosition, const QString &unitNumberText);
+
+Q_SIGNALS:
+    void statusChanged(const QString &status);
+    void cardChecked(const CardCheck &check);
+    // Progress of an I-Button write, 0..100; -1 when it is over.
+    void progressChanged(int percent);
+
+private:
+    bool checkCard();
+    bool confirmCardWrite();
+    // A memory iButton whose owner agreed to write it.
+    bool confirmIButtonWrite();
+    // Writes memory image bytes 0..last to the card and reads them back;
+    // true when the card holds them.
+    bool writeCardImage(int last);
+    // Reads addresses 0..511 of the card onto the setup screen.
+    void readBack(const QString &status);
+    void writeIButton(int imageSize);
+
+    CardReader &m_cardReader;
+    OneWireLink &m_oneWireLink;
+    MemoryImage &m_memoryImage;
+    Registry &m_registry;
+    Framesetup &m_setupScreen;
+    platform::Dialogs &m_dialogs;
+    MediaPolls m_polls;
+    const qint32 &m_companyCode;
+};

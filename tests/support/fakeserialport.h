@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/serialport.h"
+
+#include <QList>
+
+// A serial port whose opening succeeds or fails as the test says, and that
+// remembers which ports it was asked to open. Written bytes go nowhere.
+class FakeSerialPort final : public platform::SerialPort
+{
+public:
+    bool opens = true;
+    QList<int> openedPorts;
+
+    bool open(int portNumber) override
+    {
+        openedPorts << portNumber;
+        m_open = opens;
+        return m_open;
+    }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    bool write(const QByteArray &) override { return m_open; }
+
+private:
+    bool m_open = false;
+};
