@@ -10,6 +10,7 @@
 #include "support/fakememorycards.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialogs.h"
+#include "support/testfiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,19 +31,6 @@ namespace {
 
 const QString title = u"Orvane Setup Utility"_s;
 constexpr int companyCode = 1234;
-
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList items(const QComboBox *list)
 {
@@ -68,8 +56,8 @@ struct Screens
                      const QByteArray &sites = "North Station, 512 \r\nDepot, 300 \r\n")
     {
         if (!cardList.isNull())
-            writeFile(registry.cardsFile(), cardList);
-        writeFile(registry.sitesFile(), sites);
+            QVERIFY(writeFile(registry.cardsFile(), cardList));
+        QVERIFY(writeFile(registry.sitesFile(), sites));
         library.readers = {"Fake Reader"};
         library.connectResult = platform::cardresult::success;
         library.cardTypeAttribute = 6;

@@ -47,7 +47,7 @@ FrameOperator::FrameOperator(Registry &registry, OperatorCards &cards, OperatorC
     , lblTitle(named(new QLabel(QStringLiteral("Name")), "lblTitle"))
     , txtName(named(new QLineEdit, "txtName"))
     , LabelCardNo(named(new QLabel(QStringLiteral("Card Number")), "LabelCardNo"))
-    , lblNameCode(named(new QLabel, "lblNameCode"))
+    , lblNameCode(valueLabel("lblNameCode", QStringLiteral("Card number")))
     , LabelSite(named(new QLabel(QStringLiteral("Site")), "LabelSite"))
     , ComboSites3(named(new QComboBox, "ComboSites3"))
     , chkReset(named(new QCheckBox(QStringLiteral("Reset Timers")), "chkReset"))
@@ -66,7 +66,6 @@ FrameOperator::FrameOperator(Registry &registry, OperatorCards &cards, OperatorC
 
     lblTitle->setBuddy(txtName);
     LabelSite->setBuddy(ComboSites3);
-    lblNameCode->setAccessibleDescription(QStringLiteral("Card number"));
     lblNameCode->setMinimumWidth(80);
     txtName->setMaxLength(40);
     ComboSites3->setMinimumWidth(220);
