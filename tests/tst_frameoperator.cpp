@@ -10,6 +10,7 @@
 #include "support/fakememorycards.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialogs.h"
+#include "support/testfiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,19 +31,6 @@ namespace {
 
 const QString title = u"Orvane Setup Utility"_s;
 constexpr int companyCode = 1234;
-
-void writeFile(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(text);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList items(const QComboBox *list)
 {
@@ -68,8 +56,8 @@ struct Screens
                      const QByteArray &sites = "North Station, 512 \r\nDepot, 300 \r\n")
     {
         if (!cardList.isNull())
-            writeFile(registry.cardsFile(), cardList);
-        writeFile(registry.sitesFile(), sites);
+            QVERIFY(writeFile(registry.cardsFile(), cardList));
+        QVERIFY(writeFile(registry.sitesFile(), sites));
         library.readers = {"Fake Reader"};
         library.connectResult = platform::cardresult::success;
         library.cardTypeAttribute = 6;
@@ -141,7 +129,15 @@ struct Screens
     qint32 company = companyCode;
     bool iButtonON = false;
     FrameAdmin admin {registry, dialogs};
-    FrameOperator screen {registry, cards, state, dialogs, {company, iButtonON, title}};
+    bool numberedTexts = false; // language texts show their numbers
+    FrameOperator screen {
+            registry,
+            cards,
+            state,
+            dialogs,
+            {company, iButtonON, title, [this](const QString &defaultText, int index) {
+                 return numberedTexts ? u"#%1"_s.arg(index) : defaultText;
+             }}};
 };
 
 } // namespace
@@ -151,6 +147,7 @@ class TestFrameOperator : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void controls();
+    void languageTexts();
     void newCardIsProgrammedAndListed_data();
     void newCardIsProgrammedAndListed();
     void limitOf500_data();
@@ -196,6 +193,22 @@ void TestFrameOperator::controls()
           static_cast<QWidget *>(s.screen.cmdBlank)})
         QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
     QVERIFY(!s.screen.cmdAddIbutton->isHidden());
+}
+
+void TestFrameOperator::languageTexts()
+{
+    Screens s("Op A, 4021 , 1 , 512 \r\n");
+    s.numberedTexts = true;
+    s.screen.cmdOp_Click();
+    QCOMPARE(s.screen.LabelOSC->text(), u"#65"_s);
+    QCOMPARE(s.screen.LabelOSC2->text(), u"#122"_s);
+    s.insertBlankCard();
+    QCOMPARE(s.screen.FrameCard->title(), u"#66"_s);
+    QCOMPARE(s.screen.LabelCardNo->text(), u"#124"_s);
+    s.programCard(512, 4021, 1);
+    s.insertOperatorCard();
+    QCOMPARE(s.screen.FrameCard->title(), u"#123"_s);
+    QCOMPARE(s.screen.LabelCardNo->text(), u"#124"_s);
 }
 
 void TestFrameOperator::newCardIsProgrammedAndListed_data()

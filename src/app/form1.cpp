@@ -54,7 +54,10 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , framesetup(new Framesetup(m_registry, m_memoryImage, machine.dialogs, machine.dataFolder))
     , frameOperator(
               new FrameOperator(m_registry, m_operatorCards, m_operatorState, machine.dialogs,
-                                {m_settings.CompanyCode, m_settings.IButtonON, applicationTitle()}))
+                                {m_settings.CompanyCode, m_settings.IButtonON, applicationTitle(),
+                                 [this](const QString &defaultText, int index) {
+                                     return m_language.getText(defaultText, index);
+                                 }}))
     , frameManager(new FrameManager(m_memoryImage, m_registry, m_cardReader, m_oneWireLink,
                                     m_iButtonPresent, machine.dialogs, machine.dataFolder,
                                     m_settings.DateFormat))

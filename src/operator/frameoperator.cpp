@@ -2,7 +2,6 @@
 
 #include "operatorcards.h"
 #include "platform/dialogs.h"
-#include "platform/languagetext.h"
 #include "platform/named.h"
 #include "platform/numbers.h"
 #include "registry/listview.h"
@@ -36,11 +35,6 @@ QLabel *instruction(const char *name)
     return label;
 }
 
-QString cardNumberText()
-{
-    return getText(QStringLiteral("Card Number"), 124);
-}
-
 } // namespace
 
 FrameOperator::FrameOperator(Registry &registry, OperatorCards &cards, OperatorCardState &state,
@@ -53,7 +47,7 @@ FrameOperator::FrameOperator(Registry &registry, OperatorCards &cards, OperatorC
     , lblTitle(named(new QLabel(QStringLiteral("Name")), "lblTitle"))
     , txtName(named(new QLineEdit, "txtName"))
     , LabelCardNo(named(new QLabel(QStringLiteral("Card Number")), "LabelCardNo"))
-    , lblNameCode(named(new QLabel, "lblNameCode"))
+    , lblNameCode(valueLabel("lblNameCode", QStringLiteral("Card number")))
     , LabelSite(named(new QLabel(QStringLiteral("Site")), "LabelSite"))
     , ComboSites3(named(new QComboBox, "ComboSites3"))
     , chkReset(named(new QCheckBox(QStringLiteral("Reset Timers")), "chkReset"))
@@ -72,7 +66,6 @@ FrameOperator::FrameOperator(Registry &registry, OperatorCards &cards, OperatorC
 
     lblTitle->setBuddy(txtName);
     LabelSite->setBuddy(ComboSites3);
-    lblNameCode->setAccessibleDescription(QStringLiteral("Card number"));
     lblNameCode->setMinimumWidth(80);
     txtName->setMaxLength(40);
     ComboSites3->setMinimumWidth(220);
@@ -168,9 +161,10 @@ void FrameOperator::showCardMode()
         control->show();
     cmdAddIbutton->hide();
     chkReset->setEnabled(true);
-    LabelOSC->setText(getText(QStringLiteral("Insert Operator Smart Card to Edit Settings"), 65));
-    LabelOSC2->setText(
-            getText(QStringLiteral("or Insert Blank Card to Create New Operator Card"), 122));
+    LabelOSC->setText(
+            m_settings.getText(QStringLiteral("Insert Operator Smart Card to Edit Settings"), 65));
+    LabelOSC2->setText(m_settings.getText(
+            QStringLiteral("or Insert Blank Card to Create New Operator Card"), 122));
 }
 
 void FrameOperator::showIButtonMode()
@@ -188,8 +182,9 @@ void FrameOperator::showIButtonMode()
 void FrameOperator::showBlankCard()
 {
     m_state.existingCard = false;
-    FrameCard->setTitle(getText(QStringLiteral("Add New Card"), 66));
-    showNumberCaption(cardNumberText(), QStringLiteral("Card number"));
+    FrameCard->setTitle(m_settings.getText(QStringLiteral("Add New Card"), 66));
+    showNumberCaption(m_settings.getText(QStringLiteral("Card Number"), 124),
+                      QStringLiteral("Card number"));
     txtName->clear();
     chkReset->setChecked(true);
     chkClockIn->setChecked(false);
@@ -202,8 +197,9 @@ void FrameOperator::showBlankCard()
 void FrameOperator::showOperatorCard()
 {
     m_state.existingCard = true;
-    FrameCard->setTitle(getText(QStringLiteral("Edit Card Options"), 123));
-    showNumberCaption(cardNumberText(), QStringLiteral("Card number"));
+    FrameCard->setTitle(m_settings.getText(QStringLiteral("Edit Card Options"), 123));
+    showNumberCaption(m_settings.getText(QStringLiteral("Card Number"), 124),
+                      QStringLiteral("Card number"));
     FrameCard->show();
     lblNameCode->show();
     LabelCardNo->show();

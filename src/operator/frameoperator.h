@@ -3,6 +3,8 @@
 #include <QGroupBox>
 #include <QString>
 
+#include <functional>
+
 class OperatorCards;
 class Registry;
 struct CardEntry;
@@ -22,6 +24,8 @@ struct OperatorSettings
     const qint32 &companyCode;
     const bool &iButtonON;
     QString applicationTitle; // the title of messages that have none of their own
+    // The language text with that number, or the default without a language.
+    std::function<QString(const QString &defaultText, int index)> getText;
 };
 
 // The operator screen: creating, changing, programming and blanking operator

@@ -1,6 +1,0 @@
-#include "languagetext.h"
-
-QString getText(const QString &defaultText, int /*index*/)
-{
-    return defaultText;
-}
