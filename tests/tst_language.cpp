@@ -84,6 +84,7 @@ private Q_SLOTS:
     void captionsFollowReaders_data();
     void captionsFollowReaders();
     void languageFileReachesScreens();
+    void everyListedControlExists();
     void missingFileWarnsAndKeepsEnglish();
     void saveSettingsRestoresReaderCaptions();
 };
@@ -220,6 +221,21 @@ void TestLanguage::languageFileReachesScreens()
     QCOMPARE(caption(s.form, u"cmdRead"_s), u"Read Card/I-button"_s); // not in the table
     QVERIFY(s.form.language().languageLoaded);
     QCOMPARE(s.form.language().getText(u"x"_s, 66), u"T66"_s);
+}
+
+void TestLanguage::everyListedControlExists()
+{
+    Started s("IButtonON=True\n"_ba);
+    QStringList missing;
+    for (const auto &[index, name] : controlLanguageTable()) {
+        if (caption(s.form, QLatin1String(name)) == u"<missing>"_s)
+            missing << QLatin1String(name);
+    }
+    for (const ReaderCaption &row : readerCaptionTable()) {
+        if (caption(s.form, QLatin1String(row.control)) == u"<missing>"_s)
+            missing << QLatin1String(row.control);
+    }
+    QCOMPARE(missing, QStringList());
 }
 
 void TestLanguage::missingFileWarnsAndKeepsEnglish()

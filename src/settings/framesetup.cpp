@@ -501,7 +501,7 @@ void Framesetup::decodeMemory(ImageSource source)
 
 void Framesetup::HideFeatures()
 {
-    const int model = std::clamp(CmbModel->currentIndex(), 0, 7);
+    const auto model = std::size_t(std::clamp(CmbModel->currentIndex(), 0, 7));
     const int a = modelFeatures[2 * model];
     const int b = modelFeatures[2 * model + 1];
     // Hides a feature's controls; the listed boxes are also unticked.

@@ -21,7 +21,8 @@ double hexField(QByteArrayView field)
 QByteArray content(const MemoryImage &image)
 {
     QByteArray text;
-    text.reserve(setupImageSize * 13);
+    constexpr qsizetype lineLength = 13; // "0000","00" and CR LF
+    text.reserve(setupImageSize * lineLength);
     for (int address = 0; address < setupImageSize; ++address)
         text += '"' + numbers::hex4(address).toLatin1() + "\",\""
                 + numbers::hex2(image[address]).toLatin1() + "\"\r\n";
