@@ -15,6 +15,7 @@
 #include "registry/frameadmin.h"
 #include "settings/framesetup.h"
 #include "settings/memorycodec.h"
+#include "support/programharness.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
 #include "support/virtualcardslot.h"
@@ -38,79 +39,6 @@ using platform::MsgButtons;
 using platform::MsgIcon;
 using Kind = VirtualCard::Kind;
 using Bytes = VirtualCard::Bytes;
-
-namespace {
-
-struct Program
-{
-    Program()
-    {
-        writeFile(dir.filePath(u"Tarnell.ini"_s),
-                  "[SetUp]\nCardON=True\nIButtonON=True\nCOMport=3\n[Ports]\nCOM3="
-                          + adapter.slavePath().toLocal8Bit() + '\n');
-        writeFile(dir.filePath(u"SiteList.txt"_s), "North, 1234 \r\n");
-        writeFile(dir.filePath(u"UnitList.txt"_s), "Gents 1, 7 \r\n");
-        ok = form.Form_Load();
-        // The test ticks the polls itself.
-        form.Timer1->stop();
-        form.Timer3->stop();
-    }
-
-    std::unique_ptr<VirtualCard> insert(Kind kind, int capacity, const Bytes &image = {})
-    {
-        auto card = std::make_unique<VirtualCard>(kind, capacity);
-        if (!image.empty())
-            card->setMemory(0, image);
-        if (!slot.insert(*card))
-            return nullptr;
-        return card;
-    }
-
-    // The setup image of the given screen settings.
-    Bytes setupImage(const setup::UnitSettings &settings, std::uint8_t kind)
-    {
-        form.framesetup->setValues(settings);
-        form.framesetup->encodeMemory();
-        form.framesetup->setValues({});
-        Bytes image(form.memoryImage().bytes.begin(), form.memoryImage().bytes.begin() + 512);
-        image[0] = kind;
-        return image;
-    }
-
-    QString status() const { return form.LabelSt->text(); }
-    QWidget *shown() const { return form.visibleOperationFrame(); }
-
-    QTemporaryDir dir;
-    Ds2480Emulator adapter;
-    ScriptedDialogs dialogs;
-    RandomSource random {1};
-    PcscMemoryCards cards;
-    platform::QtSerialPort serialPort {IniProfile(dir.filePath(u"Tarnell.ini"_s))};
-    MachineServices machine {dir.path(), dialogs, random, cards, cards, serialPort};
-    Form1 form {machine};
-    VirtualCardSlot slot;
-    bool ok = false;
-};
-
-// A manager image with one record of one footfall event for unit 7 at site
-// 1234; events start at 12 on cards and 16 on I-Buttons.
-Bytes managerImage(std::uint8_t kind, int size)
-{
-    Bytes image(std::size_t(size), 0);
-    image[0] = kind;
-    image[14] = 0x27;
-    image[15] = 0x19;
-    image[17] = 1; // one record
-    const int header = kind == imagekind::managerIButton ? 16 : 12;
-    const int length = header + 8;
-    const Bytes record = {0, std::uint8_t(length), 0x04, 0xD2, 0, 7, 0x30, 0x65, 0x14, 0x35};
-    std::copy(record.begin(), record.end(), image.begin() + 256);
-    const Bytes event = {0xE2, 0x4F, 0x30, 0x65, 0x0F, 0xB5, 0, 0}; // footfall 4021 at 09:15
-    std::copy(event.begin(), event.end(), image.begin() + 256 + header);
-    return image;
-}
-
-} // namespace
 
 class TestPolling : public QObject
 {

@@ -275,6 +275,10 @@ void Form1::Timer3_Timer()
         frameOperator->showIButton(reference);
     } else if (m_oneWireLink.familyCode() == memoryFamily) {
         setStatus(QStringLiteral("Memory I-Button: ") + serial);
+        // The setup buttons write an I-Button on the reader even when the
+        // card poll disabled them for want of a card.
+        framesetup->cmdWrite[0]->setEnabled(true);
+        framesetup->cmdWrite[1]->setEnabled(true);
         handleMemoryIButton();
     }
 }

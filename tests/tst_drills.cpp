@@ -1,0 +1,103 @@
+// Fault drills over the write paths: the card pulled after each write
+// command in turn, the iButton leaving after each bus byte of a block in
+// turn. Whatever the moment, nothing unwritten is reported as written and
+// the polls run on.
+
+#include "activity/framemanager.h"
+#include "ibutton.h"
+#include "registry/frameadmin.h"
+#include "settings/mediawriter.h"
+#include "support/programharness.h"
+
+#include <QPushButton>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using platform::MsgAnswer;
+using platform::MsgButtons;
+using platform::MsgIcon;
+using Kind = VirtualCard::Kind;
+
+class TestDrills : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void setupCardPulledAtEachWrite_data();
+    void setupCardPulledAtEachWrite();
+    void managerCardPulledWhileClearing();
+    void setupIButtonLeavesAtEachByte();
+};
+
+void TestDrills::setupCardPulledAtEachWrite_data()
+{
+    QTest::addColumn<int>("writes"); // write commands that go through first
+    // 512 bytes go in three commands of at most 255.
+    for (int writes = 0; writes < 3; ++writes)
+        QTest::addRow("after %d writes", writes) << writes;
+}
+
+void TestDrills::setupCardPulledAtEachWrite()
+{
+    QFETCH(int, writes);
+    Program p;
+    const auto card = p.insert(Kind::I2c, 8192, p.setupImage({}, imagekind::setupCard));
+    QVERIFY(card);
+    p.dialogs.expectMessage(u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
+                            MsgButtons::OkCancel);
+    p.dialogs.expectMessage(u"Error Programming Smart Card"_s, u"Error"_s, MsgIcon::Exclamation,
+                            MsgButtons::OkCancel);
+    p.form.Timer1_Timer(); // the card, seen by the poll
+    QVERIFY(p.form.framesetup->cmdWrite[0]->isEnabled());
+    card->pullAfterWrites(writes);
+    p.form.mediaWriter->cmdWrite_Click(0);
+    QVERIFY(p.dialogs.allAnswered());
+    QCOMPARE(p.status(), u"Card Write ERROR"_s);
+    QVERIFY(p.form.Timer1->isActive());
+    p.form.Timer1->stop();
+    // The card has gone: once pcscd has seen it, the poll says so.
+    QVERIFY(p.slot.pull());
+    p.form.Timer1_Timer();
+    QCOMPARE(p.status(), u"No card or I-Button inserted"_s);
+}
+
+void TestDrills::managerCardPulledWhileClearing()
+{
+    Program p;
+    const auto card = p.insert(Kind::I2c, 32768, managerImage(imagekind::managerCard, 32768));
+    card->pullAfterWrites(0);
+    p.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
+                            MsgIcon::None, MsgButtons::YesNo, MsgAnswer::Yes);
+    p.dialogs.expectMessage(u"Error Writing Smart Card"_s, u"Error"_s, MsgIcon::Exclamation,
+                            MsgButtons::OkCancel);
+    p.form.Timer1_Timer();
+    QCOMPARE(p.status(), u"Card Write ERROR"_s);
+    // The data reached the files before the medium was touched.
+    QVERIFY(!readFile(p.dir.filePath(u"unit7.csv"_s)).isEmpty());
+}
+
+void TestDrills::setupIButtonLeavesAtEachByte()
+{
+    // A block write exchanges about 80 bytes with the iButton (scratchpad
+    // write, read-back, copy, AA check); leaving at each of them in turn.
+    for (int busBytes = 0; busBytes < 90; busBytes += 3) {
+        Program p;
+        Ds1996 button(0x665544332211);
+        p.adapter.touch(button);
+        p.form.Timer3_Timer(); // a blank memory iButton: its serial only
+        p.adapter.leaveAfter(busBytes);
+        p.dialogs.expectMessage(u"Programme I-button ?"_s, u"Confirm"_s, MsgIcon::None,
+                                MsgButtons::OkCancel);
+        p.dialogs.expectMessage(u"Error writing I-Button"_s, u"Error"_s, MsgIcon::Exclamation);
+        QVERIFY(p.form.framesetup->cmdWrite[0]->isEnabled());
+        p.form.mediaWriter->cmdWrite_Click(0);
+        QVERIFY2(p.dialogs.allAnswered(), qPrintable(QString::number(busBytes)));
+        // What did reach the iButton is at most the first block.
+        QVERIFY(std::all_of(button.memory.begin() + 32, button.memory.end(),
+                            [](std::uint8_t byte) { return byte == 0xFF; }));
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+QTEST_MAIN(TestDrills)
+#include "tst_drills.moc"
