@@ -26,6 +26,7 @@ private Q_SLOTS:
     void setupCardPulledAtEachWrite();
     void managerCardPulledWhileClearing();
     void setupIButtonLeavesAtEachByte();
+    void managerIButtonLeavesWhileClearing();
 };
 
 void TestDrills::setupCardPulledAtEachWrite_data()
@@ -94,6 +95,32 @@ void TestDrills::setupIButtonLeavesAtEachByte()
         // What did reach the iButton is at most the first block.
         QVERIFY(std::all_of(button.memory.begin() + 32, button.memory.end(),
                             [](std::uint8_t byte) { return byte == 0xFF; }));
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+void TestDrills::managerIButtonLeavesWhileClearing()
+{
+    for (int busBytes : {0, 20, 40, 60, 80, 200}) {
+        Program p;
+        const VirtualCard::Bytes image = managerImage(imagekind::managerIButton, 8192);
+        Ds1996 button(0x665544332211);
+        std::copy(image.begin(), image.end(), button.memory.begin());
+        p.adapter.touch(button);
+        QVERIFY(p.form.oneWireLink().OWreset() && p.form.oneWireLink().OWreadSerial());
+        std::copy(image.begin(), image.end(), p.form.memoryImage().bytes.begin());
+        p.adapter.leaveAfter(busBytes);
+        p.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the I-Button?"_s, u"Complete"_s,
+                                MsgIcon::None, MsgButtons::YesNo, MsgAnswer::Yes);
+        p.dialogs.expectMessage(u"Error writing I-Button"_s, u"Error"_s, MsgIcon::Exclamation);
+        const bool present = true;
+        const QString dateFormat = u"UK"_s;
+        FrameManager manager(p.form.memoryImage(), p.form.registry(), p.form.cardReader(),
+                             p.form.oneWireLink(), present, p.dialogs, p.dir.path(), dateFormat);
+        QCOMPARE(manager.saveActivityData(true), FrameManager::MediumOutcome::ClearFailed);
+        QVERIFY2(p.dialogs.allAnswered(), qPrintable(QString::number(busBytes)));
+        QVERIFY(!readFile(p.dir.filePath(u"unit7.csv"_s)).isEmpty());
         if (QTest::currentTestFailed())
             return;
     }
