@@ -22,35 +22,52 @@ class TestDrills : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void setupCardPulledAtEachWrite_data();
-    void setupCardPulledAtEachWrite();
+    void cardPulledAtEachWrite_data();
+    void cardPulledAtEachWrite();
     void managerCardPulledWhileClearing();
     void setupIButtonLeavesAtEachByte();
     void managerIButtonLeavesWhileClearing();
 };
 
-void TestDrills::setupCardPulledAtEachWrite_data()
+void TestDrills::cardPulledAtEachWrite_data()
 {
+    QTest::addColumn<QString>("action");
     QTest::addColumn<int>("writes"); // write commands that go through first
-    // 512 bytes go in three commands of at most 255.
-    for (int writes = 0; writes < 3; ++writes)
-        QTest::addRow("after %d writes", writes) << writes;
+    QTest::addColumn<QString>("error");
+    // 512 bytes go in three commands of at most 255, a manager header in two.
+    const QString programming = u"Error Programming Smart Card"_s;
+    for (const QString &action : {u"setup"_s, u"read setup"_s, u"installer"_s}) {
+        for (int writes = 0; writes < 3; ++writes)
+            QTest::addRow("%s, after %d writes", qPrintable(action), writes)
+                    << action << writes << programming;
+    }
+    for (int writes = 0; writes < 2; ++writes)
+        QTest::addRow("manager, after %d writes", writes)
+                << u"manager"_s << writes << u"Error Writing Smart Card"_s;
 }
 
-void TestDrills::setupCardPulledAtEachWrite()
+void TestDrills::cardPulledAtEachWrite()
 {
+    QFETCH(QString, action);
     QFETCH(int, writes);
+    QFETCH(QString, error);
     Program p;
-    const auto card = p.insert(Kind::I2c, 8192, p.setupImage({}, imagekind::setupCard));
+    const auto card = p.insert(Kind::I2c, 32768, p.setupImage({}, imagekind::setupCard));
     QVERIFY(card);
-    p.dialogs.expectMessage(u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
-                            MsgButtons::OkCancel);
-    p.dialogs.expectMessage(u"Error Programming Smart Card"_s, u"Error"_s, MsgIcon::Exclamation,
-                            MsgButtons::OkCancel);
     p.form.Timer1_Timer(); // the card, seen by the poll
     QVERIFY(p.form.framesetup->cmdWrite[0]->isEnabled());
     card->pullAfterWrites(writes);
-    p.form.mediaWriter->cmdWrite_Click(0);
+    p.dialogs.expectMessage(u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
+                            MsgButtons::OkCancel);
+    p.dialogs.expectMessage(error, u"Error"_s, MsgIcon::Exclamation, MsgButtons::OkCancel);
+    if (action == u"setup")
+        p.form.mediaWriter->cmdWrite_Click(0);
+    else if (action == u"read setup")
+        p.form.mediaWriter->cmdWrite_Click(1);
+    else if (action == u"installer")
+        p.form.mediaWriter->writeInstallerCard(0, u"5"_s);
+    else
+        p.form.mediaWriter->cmdManager_Click({0, false, false, false});
     QVERIFY(p.dialogs.allAnswered());
     QCOMPARE(p.status(), u"Card Write ERROR"_s);
     QVERIFY(p.form.Timer1->isActive());
