@@ -26,7 +26,7 @@ using Bytes = VirtualCard::Bytes;
 
 namespace {
 
-struct CardSpec
+struct CardShape
 {
     Kind kind;
     int capacity;

@@ -146,10 +146,10 @@ private:
 };
 
 // "0C:11:22:33:44:55:66" or "0C:11:22:33:44:55:66=memory.bin".
-std::unique_ptr<IButton> makeButton(const QString &spec, QString &imagePath, QString &error)
+std::unique_ptr<IButton> makeButton(const QString &description, QString &imagePath, QString &error)
 {
-    const QString id = spec.section(u'=', 0, 0);
-    imagePath = spec.section(u'=', 1);
+    const QString id = description.section(u'=', 0, 0);
+    imagePath = description.section(u'=', 1);
     std::uint8_t family = 0;
     std::uint64_t serial = 0;
     if (!IButton::parseId(id, family, serial)) {
@@ -160,7 +160,7 @@ std::unique_ptr<IButton> makeButton(const QString &spec, QString &imagePath, QSt
         return std::make_unique<Ds1990a>(serial);
     if (family != 0x0C) {
         error = QStringLiteral("Only families 01 (without an image) and 0C are emulated: %1")
-                        .arg(spec);
+                        .arg(description);
         return nullptr;
     }
     auto memory = std::make_unique<Ds1996>(serial);
@@ -199,10 +199,10 @@ int main(int argc, char *argv[])
 
     QTextStream err(stderr);
     std::vector<Button> buttons;
-    for (const QString &spec : parser.values(buttonOption)) {
+    for (const QString &description : parser.values(buttonOption)) {
         Button button;
         QString error;
-        button.device = makeButton(spec, button.imagePath, error);
+        button.device = makeButton(description, button.imagePath, error);
         if (!button.device) {
             err << error << Qt::endl;
             return 2;
