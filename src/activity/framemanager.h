@@ -67,7 +67,7 @@ private:
     void showNumberedRecord(int n);
     int shownNumber(const QLabel *label) const;
 
-    bool exportRecords(int count);
+    bool exportRecords();
     MediumOutcome clearCard();
 
     MemoryImage &m_memoryImage;
