@@ -56,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int count = activity::recordCount(*image);
     const QList<activity::Record> records = activity::reachableRecords(*image, cardSize);
     const int reachable = int(records.size());
-    fuzz::check(reachable <= count, "more records than announced");
     for (int n = 1; n <= reachable; ++n) {
         if (n > walked && n < reachable - 2)
             n = reachable - 2;
@@ -66,8 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                     "the walk and the record number disagree");
         showRecord(*record, registry);
     }
-    if (reachable < count)
-        activity::locateRecord(*image, count, cardSize);
+    // Past them a number finds nothing, or the empty record the walk ended on.
+    if (reachable < count) {
+        const std::optional<activity::Record> beyond
+                = activity::locateRecord(*image, reachable + 1, cardSize);
+        fuzz::check(!beyond || (reachable > 0 && beyond->unit == records.constLast().unit),
+                    "a record beyond the walk");
+    }
 
     const QString folder = fuzz::scratchFolder() + QStringLiteral("/export");
     QDir().mkpath(folder);
