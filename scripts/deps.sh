@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the program and the tests need.
 # Quick when everything is already there: apt is only called for what is missing.
+# Packages given as arguments are installed too (scripts/fuzz.sh adds clang).
 set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev libgl-dev
     libpcsclite-dev pcscd vsmartcard-vpcd
+    "$@"
 )
 
 missing=()

@@ -153,9 +153,12 @@ private Q_SLOTS:
     void survivesHostileLengths();
     void writesExportLines_data();
     void writesExportLines();
+    void findsReachableRecords_data();
+    void findsReachableRecords();
     void exportsRecordsAndUndoesFailedAppends();
     void navigatesRecords();
     void savesDataThenOffersClearing();
+    void exportsEachRecordOnce();
     void keepsMediumWhenDataNotSaved();
     void reportsNoData();
     void clearsManagerIButtonHeader();
@@ -316,25 +319,62 @@ void TestActivity::writesExportLines()
              siteLine.sliced(siteLine.indexOf(u"1,") + 2));
 }
 
+void TestActivity::findsReachableRecords_data()
+{
+    QTest::addColumn<int>("cardSize");
+    QTest::addColumn<int>("announced");
+    QTest::addColumn<int>("secondLength"); // -1: as built
+    QTest::addColumn<QList<int>>("units");
+    QTest::newRow("all") << 32768 << 3 << -1 << QList<int> {1, 2, 3};
+    QTest::newRow("fewer announced") << 32768 << 2 << -1 << QList<int> {1, 2};
+    QTest::newRow("none announced") << 32768 << 0 << -1 << QList<int> {};
+    QTest::newRow("more announced than the card holds")
+            << 8192 << 0xFFFF << -1 << QList<int> {1, 2, 3, 0};
+    // Every number after an empty record would find it again: it is taken once.
+    QTest::newRow("length 0") << 65536 << 0xFFFF << 0 << QList<int> {1, 2};
+    QTest::newRow("past the card") << 8192 << 3 << 0x7000 << QList<int> {1, 2};
+    QTest::newRow("card of unknown size") << 0 << 3 << -1 << QList<int> {};
+}
+
+void TestActivity::findsReachableRecords()
+{
+    QFETCH(int, cardSize);
+    QFETCH(int, announced);
+    QFETCH(int, secondLength);
+    QFETCH(QList<int>, units);
+    ImageBuilder b(imagekind::managerCard);
+    for (int unit = 1; unit <= 3; ++unit)
+        b.addRecord(512, unit, {entry(0x5000, 0x3065, 0, 0)});
+    const int second = 256 + 20;
+    if (secondLength >= 0)
+        putWord(b.image, second, secondLength);
+    putWord(b.image, 16, announced);
+    QList<int> found;
+    for (const Record &record : reachableRecords(b.image, cardSize))
+        found.append(record.unit);
+    QCOMPARE(found, units);
+}
+
 void TestActivity::exportsRecordsAndUndoesFailedAppends()
 {
     Fixture f;
     ImageBuilder b(imagekind::managerIButton);
     b.addRecord(512, 12, {entry(0x1000 | w0915, 0x3065, 345, 10)});
     b.addRecord(512, 13, {entry(0x5000, 0x3065, 0, 0), entry(0x6000, 0x3065, 0, 0)});
+    const QList<Record> records = reachableRecords(b.image, 0);
+    QCOMPARE(records.size(), 2);
     QString error;
-    for (int n = 1; n <= 2; ++n)
-        QVERIFY(writeActivityRecord(b.image, n, 0, f.registry, false, f.dir.path(), &error));
+    for (const Record &record : records)
+        QVERIFY(writeActivityRecord(record, f.registry, false, f.dir.path(), &error));
     const QByteArray site = readFile(siteFile(f.dir.path(), 512));
     QCOMPARE(site.count("\r\n"), 3);
     QVERIFY(site.startsWith(" 12 ,Gents 1,05/03/24  ,09:15    , 1 , 345 , Card/ID Reset,Ann"));
     QCOMPARE(readFile(unitFile(f.dir.path(), 13)).count("\r\n"), 2);
-    QVERIFY(writeActivityRecord(b.image, 3, 0, f.registry, false, f.dir.path(), &error));
 
     // A full disk: the append is undone, the file keeps whole lines only.
     {
         const FileSizeLimit full(site.size() + 10);
-        QVERIFY(!writeActivityRecord(b.image, 1, 0, f.registry, false, f.dir.path(), &error));
+        QVERIFY(!writeActivityRecord(records[0], f.registry, false, f.dir.path(), &error));
     }
     QCOMPARE(readFile(siteFile(f.dir.path(), 512)), site);
     QVERIFY(!error.isEmpty());
@@ -429,6 +469,23 @@ void TestActivity::savesDataThenOffersClearing()
         QCOMPARE(m.status, u"Card Write ERROR"_s);
         QCOMPARE(recordCount(b.image), 0);
     }
+}
+
+void TestActivity::exportsEachRecordOnce()
+{
+    // A header that announces 65535 records before an empty one: the export
+    // takes each record once instead of walking to every number in turn.
+    ImageBuilder b(imagekind::managerCard64K);
+    b.addRecord(512, 12, {entry(0x5000 | w0915, 0x3065, 0, 0)});
+    putWord(b.image, 16, 0xFFFF);
+    ManagerScreen m(b.image);
+    m.screen.setCardSize(65536);
+    m.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
+                            platform::MsgIcon::None, platform::MsgButtons::YesNo,
+                            platform::MsgAnswer::No);
+    QCOMPARE(m.screen.saveActivityData(false), FrameManager::MediumOutcome::Kept);
+    QCOMPARE(readFile(siteFile(m.dir.path(), 512)).count("\r\n"), 1);
+    QVERIFY(QFile::exists(unitFile(m.dir.path(), 0))); // the empty record's, created once
 }
 
 void TestActivity::keepsMediumWhenDataNotSaved()

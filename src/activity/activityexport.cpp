@@ -1,7 +1,5 @@
 #include "activityexport.h"
 
-#include "activitylog.h"
-
 #include <QDir>
 #include <QFile>
 
@@ -40,24 +38,19 @@ QString unitFile(const QString &dataFolder, int unit)
     return QDir(dataFolder).filePath(QStringLiteral("unit%1.csv").arg(unit));
 }
 
-bool writeActivityRecord(const MemoryImage &image, int n, int cardSize, const Registry &registry,
-                         bool usDates, const QString &dataFolder, QString *error)
+bool writeActivityRecord(const Record &record, const Registry &registry, bool usDates,
+                         const QString &dataFolder, QString *error)
 {
-    if (n > recordCount(image))
-        return true;
-    const std::optional<Record> record = locateRecord(image, n, cardSize);
-    if (!record)
-        return true;
     QString siteLines;
     QString unitLines;
-    for (const Event &event : record->events) {
-        siteLines += siteFileLine(event, record->unit, registry, usDates);
+    for (const Event &event : record.events) {
+        siteLines += siteFileLine(event, record.unit, registry, usDates);
         unitLines += unitFileLine(event, registry, usDates);
     }
     const bool siteWritten
-            = appendToFile(siteFile(dataFolder, record->site), siteLines.toUtf8(), error);
+            = appendToFile(siteFile(dataFolder, record.site), siteLines.toUtf8(), error);
     const bool unitWritten
-            = appendToFile(unitFile(dataFolder, record->unit), unitLines.toUtf8(), error);
+            = appendToFile(unitFile(dataFolder, record.unit), unitLines.toUtf8(), error);
     return siteWritten && unitWritten;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/memoryimage.h"
+#include "activitylog.h"
 
 #include <QString>
 
@@ -12,11 +12,11 @@ namespace activity {
 QString siteFile(const QString &dataFolder, int site);
 QString unitFile(const QString &dataFolder, int unit);
 
-// Appends the events of record n to its site and unit files. A file is only
+// Appends the events of a record to its site and unit files. A file is only
 // ever appended to as a whole: a failed append is undone, so no file keeps
 // part of a record. False (with the reason in error) when either append
 // failed.
-bool writeActivityRecord(const MemoryImage &image, int n, int cardSize, const Registry &registry,
-                         bool usDates, const QString &dataFolder, QString *error);
+bool writeActivityRecord(const Record &record, const Registry &registry, bool usDates,
+                         const QString &dataFolder, QString *error);
 
 } // namespace activity

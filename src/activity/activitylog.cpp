@@ -13,6 +13,8 @@ namespace {
 constexpr int firstRecord = 256;
 constexpr int iButtonSize = 8192;
 constexpr int eventSize = 8;
+// The length, site, unit and reading time of a record fill its first bytes.
+constexpr int recordFieldsSize = 10;
 
 int word(const MemoryImage &image, int address)
 {
@@ -139,22 +141,9 @@ QString eventFields(const Event &e, const Registry &registry, bool usDates)
            + numbers::printNumber(keepsCount ? e.signedValue : 0);
 }
 
-} // namespace
-
-int recordCount(const MemoryImage &image)
+// The record that starts at start, on a medium whose data ends at end.
+Record recordAt(const MemoryImage &image, int start, int end)
 {
-    return word(image, 16);
-}
-
-std::optional<Record> locateRecord(const MemoryImage &image, int n, int cardSize)
-{
-    const int end = mediumEnd(image, cardSize);
-    int start = firstRecord;
-    for (int i = 1; i < n && start < end; ++i)
-        start += word(image, start);
-    if (start + 10 > end)
-        return std::nullopt;
-
     Record record;
     record.site = word(image, start + 2);
     record.unit = word(image, start + 4);
@@ -169,6 +158,39 @@ std::optional<Record> locateRecord(const MemoryImage &image, int n, int cardSize
             record.events.append(eventAt(image, address));
     }
     return record;
+}
+
+} // namespace
+
+int recordCount(const MemoryImage &image)
+{
+    return word(image, 16);
+}
+
+QList<Record> reachableRecords(const MemoryImage &image, int cardSize)
+{
+    const int end = mediumEnd(image, cardSize);
+    const int count = recordCount(image);
+    QList<Record> records;
+    for (int start = firstRecord; records.size() < count && start + recordFieldsSize <= end;) {
+        records.append(recordAt(image, start, end));
+        const int length = word(image, start);
+        if (length == 0)
+            break;
+        start += length;
+    }
+    return records;
+}
+
+std::optional<Record> locateRecord(const MemoryImage &image, int n, int cardSize)
+{
+    const int end = mediumEnd(image, cardSize);
+    int start = firstRecord;
+    for (int i = 1; i < n && start < end; ++i)
+        start += word(image, start);
+    if (start + recordFieldsSize > end)
+        return std::nullopt;
+    return recordAt(image, start, end);
 }
 
 QString displayText(const Event &e, const Registry &registry)

@@ -45,6 +45,11 @@ struct Record
 // The number of records the header announces.
 int recordCount(const MemoryImage &image);
 
+// Records 1..count of the header, found in one walk: cut where the walk
+// reaches the medium's end, and after a record of length 0, which every later
+// number would find again. What the export writes.
+QList<Record> reachableRecords(const MemoryImage &image, int cardSize);
+
 // Record n (from 1) of the image: walked from address 256 by the record
 // lengths, up to 8192 for a manager I-Button and cardSize for a card. Nothing
 // when the walk reaches the medium's end first. A record of length 0 does not

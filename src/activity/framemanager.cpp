@@ -179,7 +179,7 @@ FrameManager::MediumOutcome FrameManager::saveActivityData(bool fromIButton)
     showActivityRecord(1);
 
     const QString medium = fromIButton ? QStringLiteral("I-Button") : QStringLiteral("Card");
-    if (!exportRecords(count)) {
+    if (!exportRecords()) {
         // The data exists only on the medium now: it must not be offered for clearing.
         m_dialogs.messageBox(QStringLiteral("The activity data was NOT saved to files.\r\n\r\n"
                                             "The %1 was left as it is.")
@@ -200,13 +200,16 @@ FrameManager::MediumOutcome FrameManager::saveActivityData(bool fromIButton)
     return fromIButton ? clearIButton() : clearCard();
 }
 
-bool FrameManager::exportRecords(int count)
+bool FrameManager::exportRecords()
 {
+    // One walk for all records: walking afresh to each record number takes
+    // time in the square of their number, far too long on a medium that holds
+    // thousands of tiny or empty records.
     bool allWritten = true;
-    for (int n = 1; n <= count; ++n) {
+    for (const activity::Record &record : activity::reachableRecords(m_memoryImage, m_cardSize)) {
         QString error;
-        if (!activity::writeActivityRecord(m_memoryImage, n, m_cardSize, m_registry,
-                                           m_dateFormat == u"US", m_dataFolder, &error)) {
+        if (!activity::writeActivityRecord(record, m_registry, m_dateFormat == u"US", m_dataFolder,
+                                           &error)) {
             platform::reportError(m_dialogs, QStringLiteral("Error Writing Data Record to file : "),
                                   error);
             allWritten = false;

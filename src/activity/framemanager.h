@@ -71,7 +71,7 @@ private:
     void showNumberedRecord(int n);
     int shownNumber(const QLabel *label) const;
 
-    bool exportRecords(int count);
+    bool exportRecords();
     MediumOutcome clearCard();
     MediumOutcome clearIButton();
 

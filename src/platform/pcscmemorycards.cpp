@@ -2,29 +2,16 @@
 
 #include <winscard.h>
 
-#include <algorithm>
-#include <array>
 #include <cstring>
 
 using namespace platform::cardresult;
 using platform::CardHandle;
 using platform::CardResult;
+using Kind = platform::MemoryCardChannel::Kind;
+
+static_assert(platform::MemoryCardChannel::maxAtrSize == MAX_ATR_SIZE);
 
 namespace {
-
-// Pseudo-APDU data limits of the readers: reads up to 256 bytes (Le 00),
-// writes up to 255 (Lc is one byte).
-constexpr int maxReadChunk = 256;
-constexpr int maxWriteChunk = 255;
-constexpr std::uint8_t selectSle4442 = 0x06;
-constexpr std::uint8_t selectLargeI2c = 0x02;
-constexpr int sleSize = 256;
-constexpr int i2cMaxSize = 65536;
-// The bytes compared to find where an I2C card's addresses wrap around.
-constexpr int probeLength = 64;
-constexpr std::array<int, 3> wrapCandidates {8192, 16384, 32768};
-constexpr std::array<std::uint8_t, 4> sle4442Atr {0xA2, 0x13, 0x10, 0x91};
-constexpr std::uint8_t codeAccepted = 0x07;
 
 CardResult asResult(LONG rv)
 {
@@ -46,6 +33,43 @@ std::uint32_t cardTypeAttribute(int capacity)
 }
 
 } // namespace
+
+PcscMemoryCards::PcscTransport::PcscTransport(std::intptr_t scardHandle, std::uint32_t protocol)
+    : scardHandle(scardHandle)
+    , protocol(protocol)
+{ }
+
+CardResult PcscMemoryCards::PcscTransport::transmit(std::span<const std::uint8_t> apdu,
+                                                    std::span<std::uint8_t> reply,
+                                                    std::size_t &replyLength)
+{
+    const SCARD_IO_REQUEST *pci = protocol == SCARD_PROTOCOL_T1 ? SCARD_PCI_T1 : SCARD_PCI_T0;
+    DWORD length = reply.size();
+    const LONG rv = ::SCardTransmit(scardHandle, pci, apdu.data(), apdu.size(), nullptr,
+                                    reply.data(), &length);
+    replyLength = length;
+    return asResult(rv);
+}
+
+CardResult PcscMemoryCards::PcscTransport::status(std::span<std::uint8_t> atr,
+                                                  std::size_t &atrLength)
+{
+    DWORD length = atr.size();
+    DWORD state = 0;
+    DWORD activeProtocol = 0;
+    DWORD nameLength = 0;
+    const LONG rv = ::SCardStatus(scardHandle, nullptr, &nameLength, &state, &activeProtocol,
+                                  atr.data(), &length);
+    atrLength = length;
+    return asResult(rv);
+}
+
+PcscMemoryCards::Connection::Connection(CardHandle readerContext, std::uint32_t eventCount,
+                                        std::intptr_t scardHandle, std::uint32_t protocol)
+    : readerContext(readerContext)
+    , eventCount(eventCount)
+    , transport(scardHandle, protocol)
+{ }
 
 PcscMemoryCards::~PcscMemoryCards()
 {
@@ -124,9 +148,6 @@ CardResult PcscMemoryCards::MCardConnect(CardHandle mcardContext, std::uint32_t,
         return noSmartcard;
 
     if (!m_connection) {
-        Connection fresh;
-        fresh.readerContext = mcardContext;
-        fresh.eventCount = state.eventCount;
         SCARDHANDLE handle = 0;
         DWORD protocol = 0;
         const LONG rv
@@ -134,16 +155,15 @@ CardResult PcscMemoryCards::MCardConnect(CardHandle mcardContext, std::uint32_t,
                                  SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &handle, &protocol);
         if (rv == SCARD_E_NO_SMARTCARD || rv == SCARD_W_REMOVED_CARD)
             return asResult(rv);
-        if (rv == SCARD_S_SUCCESS) {
-            fresh.scardHandle = handle;
-            fresh.protocol = static_cast<std::uint32_t>(protocol);
-            identify(fresh);
-        }
-        fresh.handle = m_nextHandle++;
-        m_connection = fresh;
+        const bool powered = rv == SCARD_S_SUCCESS;
+        m_connection.emplace(mcardContext, state.eventCount, powered ? handle : 0,
+                             powered ? static_cast<std::uint32_t>(protocol) : 0);
+        if (powered)
+            m_connection->channel.identify();
+        m_connection->handle = m_nextHandle++;
     }
     card = m_connection->handle;
-    return m_connection->kind == CardKind::NotUsable ? cardNotUsable : success;
+    return m_connection->channel.kind() == Kind::NotUsable ? cardNotUsable : success;
 }
 
 CardResult PcscMemoryCards::MCardDisconnect(CardHandle card, std::uint32_t)
@@ -158,14 +178,15 @@ CardResult PcscMemoryCards::MCardGetAttrib(CardHandle card, std::uint32_t attrib
                                            std::uint8_t *buffer, std::uint32_t &length)
 {
     const Connection *open = connection(card);
-    if (open == nullptr || open->kind == CardKind::NotUsable)
+    if (open == nullptr || open->channel.kind() == Kind::NotUsable)
         return invalidHandle;
     if (attribute != 0)
         return unsupportedFeature;
     if (length < 4)
         return insufficientBuffer;
-    const std::uint32_t value
-            = open->kind == CardKind::Sle4442 ? 6 : cardTypeAttribute(open->capacity);
+    const std::uint32_t value = open->channel.kind() == Kind::Sle4442
+                                        ? 6
+                                        : cardTypeAttribute(open->channel.capacity());
     for (int i = 0; i < 4; ++i)
         buffer[i] = static_cast<std::uint8_t>(value >> (8 * i));
     length = 4;
@@ -177,11 +198,11 @@ CardResult PcscMemoryCards::MCardReadMemory(CardHandle card, std::uint8_t zone,
                                             std::uint32_t &length)
 {
     const Connection *open = connection(card);
-    if (open == nullptr || open->kind == CardKind::NotUsable)
+    if (open == nullptr || open->channel.kind() == Kind::NotUsable)
         return invalidHandle;
-    if (zone != 0 || offset + std::uint64_t(length) > std::uint64_t(open->capacity))
+    if (zone != 0 || offset + std::uint64_t(length) > std::uint64_t(open->channel.capacity()))
         return invalidParameter;
-    return readMemory(*open, int(offset), buffer, int(length));
+    return open->channel.readMemory(int(offset), buffer, int(length));
 }
 
 CardResult PcscMemoryCards::MCardWriteMemory(CardHandle card, std::uint8_t zone,
@@ -189,22 +210,22 @@ CardResult PcscMemoryCards::MCardWriteMemory(CardHandle card, std::uint8_t zone,
                                              std::uint32_t &length)
 {
     const Connection *open = connection(card);
-    if (open == nullptr || open->kind == CardKind::NotUsable)
+    if (open == nullptr || open->channel.kind() == Kind::NotUsable)
         return invalidHandle;
-    if (zone != 0 || offset + std::uint64_t(length) > std::uint64_t(open->capacity))
+    if (zone != 0 || offset + std::uint64_t(length) > std::uint64_t(open->channel.capacity()))
         return invalidParameter;
-    return writeMemory(*open, int(offset), bytes, int(length));
+    return open->channel.writeMemory(int(offset), bytes, int(length));
 }
 
 CardResult PcscMemoryCards::MCardVerifyPIN(CardHandle card, std::uint8_t pinId,
                                            const std::uint8_t *pin, std::uint8_t length)
 {
     const Connection *open = connection(card);
-    if (open == nullptr || open->kind != CardKind::Sle4442)
+    if (open == nullptr || open->channel.kind() != Kind::Sle4442)
         return invalidHandle;
     if (pinId != 0 || length != 3)
         return invalidParameter;
-    return presentCode(*open, pin);
+    return open->channel.presentCode(pin);
 }
 
 CardResult PcscMemoryCards::MCardChangePIN(CardHandle card, std::uint8_t pinId,
@@ -212,13 +233,13 @@ CardResult PcscMemoryCards::MCardChangePIN(CardHandle card, std::uint8_t pinId,
                                            const std::uint8_t *newPin, std::uint8_t newLength)
 {
     const Connection *open = connection(card);
-    if (open == nullptr || open->kind != CardKind::Sle4442)
+    if (open == nullptr || open->channel.kind() != Kind::Sle4442)
         return invalidHandle;
     if (pinId != 0 || oldLength != 3 || newLength != 3)
         return invalidParameter;
-    if (const CardResult rv = presentCode(*open, oldPin); rv != success)
+    if (const CardResult rv = open->channel.presentCode(oldPin); rv != success)
         return rv;
-    return transmit(*open, {0xFF, 0xD2, 0x00, 0x01, 0x03, newPin[0], newPin[1], newPin[2]}).result;
+    return open->channel.changeCode(newPin);
 }
 
 CardResult PcscMemoryCards::MCardWaitForCardState(CardHandle mcardContext, std::uint32_t,
@@ -263,181 +284,7 @@ CardResult PcscMemoryCards::readerState(const Reader &reader, ReaderState &state
 
 void PcscMemoryCards::dropConnection()
 {
-    if (m_connection && m_connection->scardHandle != 0)
-        ::SCardDisconnect(m_connection->scardHandle, SCARD_LEAVE_CARD);
+    if (m_connection && m_connection->transport.scardHandle != 0)
+        ::SCardDisconnect(m_connection->transport.scardHandle, SCARD_LEAVE_CARD);
     m_connection.reset();
-}
-
-PcscMemoryCards::Response PcscMemoryCards::transmit(const Connection &card,
-                                                    std::vector<std::uint8_t> apdu) const
-{
-    Response response;
-    std::array<std::uint8_t, maxReadChunk + 2> received {};
-    DWORD receivedLength = received.size();
-    const SCARD_IO_REQUEST *pci = card.protocol == SCARD_PROTOCOL_T1 ? SCARD_PCI_T1 : SCARD_PCI_T0;
-    const LONG rv = ::SCardTransmit(card.scardHandle, pci, apdu.data(), apdu.size(), nullptr,
-                                    received.data(), &receivedLength);
-    if (rv != SCARD_S_SUCCESS) {
-        response.result = asResult(rv);
-        return response;
-    }
-    // A card pulled in the middle of a command can leave an empty answer
-    // with a success code: without its status bytes the command failed.
-    if (receivedLength < 2 || received[receivedLength - 2] != 0x90
-        || received[receivedLength - 1] != 0x00) {
-        response.result = notTransacted;
-        return response;
-    }
-    response.data.assign(received.begin(), received.begin() + (receivedLength - 2));
-    return response;
-}
-
-PcscMemoryCards::Response PcscMemoryCards::readChunk(const Connection &card, int address,
-                                                     int count) const
-{
-    Response response = transmit(card, {0xFF, 0xB0, std::uint8_t(address >> 8),
-                                        std::uint8_t(address), std::uint8_t(count)});
-    if (response.result == success && int(response.data.size()) != count)
-        response.result = notTransacted;
-    return response;
-}
-
-CardResult PcscMemoryCards::writeChunk(const Connection &card, int address,
-                                       const std::uint8_t *bytes, int count) const
-{
-    std::vector<std::uint8_t> apdu {0xFF, 0xD0, std::uint8_t(address >> 8), std::uint8_t(address),
-                                    std::uint8_t(count)};
-    apdu.insert(apdu.end(), bytes, bytes + count);
-    return transmit(card, std::move(apdu)).result;
-}
-
-CardResult PcscMemoryCards::readMemory(const Connection &card, int address, std::uint8_t *buffer,
-                                       int count) const
-{
-    for (int done = 0; done < count;) {
-        const int chunk = std::min(maxReadChunk, count - done);
-        const Response response = readChunk(card, address + done, chunk);
-        if (response.result != success)
-            return response.result;
-        std::copy(response.data.begin(), response.data.end(), buffer + done);
-        done += chunk;
-    }
-    return success;
-}
-
-CardResult PcscMemoryCards::writeMemory(const Connection &card, int address,
-                                        const std::uint8_t *bytes, int count) const
-{
-    for (int done = 0; done < count;) {
-        const int chunk = std::min(maxWriteChunk, count - done);
-        if (const CardResult rv = writeChunk(card, address + done, bytes + done, chunk);
-            rv != success)
-            return rv;
-        done += chunk;
-    }
-    if (card.kind != CardKind::Sle4442)
-        return success;
-    // An SLE4442 ignores writes to protected bytes, and all writes before an
-    // accepted PSC, while the reader still answers 90 00: only reading the
-    // bytes back tells whether the write happened.
-    std::array<std::uint8_t, sleSize> written {};
-    if (const CardResult rv = readMemory(card, address, written.data(), count); rv != success)
-        return rv;
-    return std::equal(bytes, bytes + count, written.begin()) ? success : notTransacted;
-}
-
-CardResult PcscMemoryCards::presentCode(const Connection &card, const std::uint8_t *pin) const
-{
-    const std::vector<std::uint8_t> apdu {0xFF, 0x20, 0x00, 0x00, 0x03, pin[0], pin[1], pin[2]};
-    std::array<std::uint8_t, 2> received {};
-    DWORD receivedLength = received.size();
-    const SCARD_IO_REQUEST *pci = card.protocol == SCARD_PROTOCOL_T1 ? SCARD_PCI_T1 : SCARD_PCI_T0;
-    const LONG rv = ::SCardTransmit(card.scardHandle, pci, apdu.data(), apdu.size(), nullptr,
-                                    received.data(), &receivedLength);
-    if (rv != SCARD_S_SUCCESS)
-        return asResult(rv);
-    // 90 EC: EC is the error counter left after the presentation.
-    if (receivedLength != 2 || received[0] != 0x90)
-        return notTransacted;
-    if (received[1] == codeAccepted)
-        return success;
-    return received[1] == 0x00 ? chvBlocked : wrongChv;
-}
-
-void PcscMemoryCards::identify(Connection &card) const
-{
-    std::array<std::uint8_t, MAX_ATR_SIZE> atr {};
-    DWORD atrLength = atr.size();
-    DWORD state = 0;
-    DWORD protocol = 0;
-    DWORD nameLength = 0;
-    if (::SCardStatus(card.scardHandle, nullptr, &nameLength, &state, &protocol, atr.data(),
-                      &atrLength)
-        != SCARD_S_SUCCESS)
-        return;
-    const auto atrEnd = atr.begin() + atrLength;
-    if (std::search(atr.begin(), atrEnd, sle4442Atr.begin(), sle4442Atr.end()) != atrEnd) {
-        if (selectCardType(card, selectSle4442) && readChunk(card, 0, 1).result == success) {
-            card.kind = CardKind::Sle4442;
-            card.capacity = sleSize;
-        }
-        return;
-    }
-    if (!selectCardType(card, selectLargeI2c))
-        return;
-    if (const std::optional<int> capacity = i2cCapacity(card)) {
-        card.kind = CardKind::I2c;
-        card.capacity = *capacity;
-    }
-}
-
-bool PcscMemoryCards::selectCardType(const Connection &card, std::uint8_t type) const
-{
-    return transmit(card, {0xFF, 0xA4, 0x00, 0x00, 0x01, type}).result == success;
-}
-
-std::optional<int> PcscMemoryCards::i2cCapacity(const Connection &card) const
-{
-    // The chip ignores the address bits above its size, so the bytes at 0
-    // show through again at the capacity.
-    const Response head = readChunk(card, 0, probeLength);
-    if (head.result != success)
-        return std::nullopt;
-    const bool blank = std::all_of(head.data.begin(), head.data.end(),
-                                   [&](std::uint8_t byte) { return byte == head.data.front(); });
-    if (blank)
-        return probeBlankCapacity(card, head.data.front());
-    for (const int candidate : wrapCandidates) {
-        const Response there = readChunk(card, candidate, probeLength);
-        if (there.result != success)
-            return std::nullopt;
-        if (there.data == head.data)
-            return candidate;
-    }
-    return i2cMaxSize;
-}
-
-std::optional<int> PcscMemoryCards::probeBlankCapacity(const Connection &card,
-                                                       std::uint8_t oldByte) const
-{
-    // Only a blank card is probed by writing, and only byte 0, which belongs
-    // to no format marker: a card pulled mid-probe is still a blank card.
-    const std::uint8_t marker = oldByte ^ 0xFF;
-    if (writeChunk(card, 0, &marker, 1) != success)
-        return std::nullopt;
-    std::optional<int> capacity = i2cMaxSize;
-    for (const int candidate : wrapCandidates) {
-        const Response there = readChunk(card, candidate, 1);
-        if (there.result != success) {
-            capacity.reset();
-            break;
-        }
-        if (there.data.front() == marker) {
-            capacity = candidate;
-            break;
-        }
-    }
-    if (writeChunk(card, 0, &oldByte, 1) != success)
-        return std::nullopt;
-    return capacity;
 }

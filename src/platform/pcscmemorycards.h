@@ -1,12 +1,12 @@
 #pragma once
 
+#include "memorycardchannel.h"
 #include "memorycardlibrary.h"
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
-#include <vector>
 
 // The memory-card library over pcsc-lite, for contact readers that take the
 // class-FF pseudo-APDUs of synchronous memory cards (SLE4442, I2C 24Cxx).
@@ -56,23 +56,38 @@ public:
                                                std::uint32_t timeoutMs) override;
 
 private:
-    enum class CardKind { NotUsable, Sle4442, I2c };
-
     struct Reader
     {
         platform::CardHandle scardContext;
         std::string name;
     };
 
+    // The pcsc-lite calls on one connected card.
+    class PcscTransport final : public platform::CardTransport
+    {
+    public:
+        PcscTransport(std::intptr_t scardHandle, std::uint32_t protocol);
+        platform::CardResult transmit(std::span<const std::uint8_t> apdu,
+                                      std::span<std::uint8_t> reply,
+                                      std::size_t &replyLength) override;
+        platform::CardResult status(std::span<std::uint8_t> atr, std::size_t &atrLength) override;
+
+        const std::intptr_t scardHandle; // 0 when the card could not even be powered
+        const std::uint32_t protocol;
+    };
+
     struct Connection
     {
+        Connection(platform::CardHandle readerContext, std::uint32_t eventCount,
+                   std::intptr_t scardHandle, std::uint32_t protocol);
+        Connection(const Connection &) = delete;
+        Connection &operator=(const Connection &) = delete;
+
         platform::CardHandle handle = 0;
-        platform::CardHandle readerContext = 0;
-        std::intptr_t scardHandle = 0; // 0 when the card could not even be powered
-        std::uint32_t protocol = 0;
-        std::uint32_t eventCount = 0;
-        CardKind kind = CardKind::NotUsable;
-        int capacity = 0;
+        const platform::CardHandle readerContext;
+        const std::uint32_t eventCount;
+        PcscTransport transport;
+        platform::MemoryCardChannel channel {transport};
     };
 
     struct ReaderState
@@ -81,32 +96,10 @@ private:
         std::uint32_t eventCount = 0;
     };
 
-    struct Response
-    {
-        platform::CardResult result = platform::cardresult::success;
-        std::vector<std::uint8_t> data; // without the status bytes
-    };
-
     const Reader *reader(platform::CardHandle mcardContext) const;
     Connection *connection(platform::CardHandle card);
     platform::CardResult readerState(const Reader &reader, ReaderState &state) const;
     void dropConnection();
-
-    // Sends one pseudo-APDU; anything but data followed by 90 00 fails.
-    Response transmit(const Connection &card, std::vector<std::uint8_t> apdu) const;
-    Response readChunk(const Connection &card, int address, int count) const;
-    platform::CardResult writeChunk(const Connection &card, int address, const std::uint8_t *bytes,
-                                    int count) const;
-    platform::CardResult readMemory(const Connection &card, int address, std::uint8_t *buffer,
-                                    int count) const;
-    platform::CardResult writeMemory(const Connection &card, int address, const std::uint8_t *bytes,
-                                     int count) const;
-    platform::CardResult presentCode(const Connection &card, const std::uint8_t *pin) const;
-
-    void identify(Connection &card) const;
-    bool selectCardType(const Connection &card, std::uint8_t type) const;
-    std::optional<int> i2cCapacity(const Connection &card) const;
-    std::optional<int> probeBlankCapacity(const Connection &card, std::uint8_t oldByte) const;
 
     std::map<platform::CardHandle, Reader> m_readers;
     std::optional<Connection> m_connection;
