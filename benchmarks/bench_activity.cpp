@@ -77,8 +77,8 @@ void BenchActivity::exportAllRecords()
     QElapsedTimer timer;
     timer.start();
     QString error;
-    for (int n = 1; n <= m_records; ++n)
-        activity::writeActivityRecord(m_image, n, 32768, m_registry, false, m_dir.path(), &error);
+    for (const activity::Record &record : activity::reachableRecords(m_image, 32768))
+        activity::writeActivityRecord(record, m_registry, false, m_dir.path(), &error);
     const qint64 ns = timer.nsecsElapsed();
     qInfo("export: %.2f ms for %d events, %.2f us per event", ns / 1e6, m_events,
           ns / 1e3 / m_events);
