@@ -548,33 +548,14 @@ void TestActivity::buildsManagerHeader_data()
     QTest::addColumn<bool>("fullRead");
     QTest::addColumn<bool>("allSites");
     QTest::addColumn<QByteArray>("header"); // bytes 0..19
-    QTest::newRow("card, full read, any site") << false << 32768 << 0 << false << true << true
-                                               << QByteArray::fromHex("b1c0"
-                                                                      "0200"
-                                                                      "0000"
-                                                                      "04d2"
-                                                                      "000000000000"
-                                                                      "2719"
-                                                                      "0000"
-                                                                      "0000");
-    QTest::newRow("64K card, Any Site item") << false << 65536 << 1 << true << false << false
-                                             << QByteArray::fromHex("b280"
-                                                                    "0000"
-                                                                    "0000"
-                                                                    "04d2"
-                                                                    "000000000000"
-                                                                    "2719"
-                                                                    "0000"
-                                                                    "0000");
+    QTest::newRow("card, full read, any site")
+            << false << 32768 << 0 << false << true << true
+            << QByteArray::fromHex("b1c00200000004d2000000000000271900000000");
+    QTest::newRow("64K card, Any Site item")
+            << false << 65536 << 1 << true << false << false
+            << QByteArray::fromHex("b2800000000004d2000000000000271900000000");
     QTest::newRow("I-Button") << true << 0 << 0 << false << false << false
-                              << QByteArray::fromHex("c300"
-                                                     "0200"
-                                                     "0000"
-                                                     "04d2"
-                                                     "000000000000"
-                                                     "2719"
-                                                     "0000"
-                                                     "0100");
+                              << QByteArray::fromHex("c3000200000004d2000000000000271900000100");
 }
 
 void TestActivity::buildsManagerHeader()

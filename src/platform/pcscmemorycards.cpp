@@ -193,15 +193,25 @@ CardResult PcscMemoryCards::MCardGetAttrib(CardHandle card, std::uint32_t attrib
     return success;
 }
 
+// Why a memory transfer cannot be made on this connection; success when it
+// can: a usable card, zone 0, and the range within the card.
+CardResult PcscMemoryCards::refuseTransfer(const Connection *open, std::uint8_t zone,
+                                           std::uint32_t offset, std::uint32_t length)
+{
+    if (open == nullptr || open->channel.kind() == Kind::NotUsable)
+        return invalidHandle;
+    if (zone != 0 || offset + std::uint64_t(length) > std::uint64_t(open->channel.capacity()))
+        return invalidParameter;
+    return success;
+}
+
 CardResult PcscMemoryCards::MCardReadMemory(CardHandle card, std::uint8_t zone,
                                             std::uint32_t offset, std::uint8_t *buffer,
                                             std::uint32_t &length)
 {
     const Connection *open = connection(card);
-    if (open == nullptr || open->channel.kind() == Kind::NotUsable)
-        return invalidHandle;
-    if (zone != 0 || offset + std::uint64_t(length) > std::uint64_t(open->channel.capacity()))
-        return invalidParameter;
+    if (const CardResult refused = refuseTransfer(open, zone, offset, length))
+        return refused;
     return open->channel.readMemory(int(offset), buffer, int(length));
 }
 
@@ -210,10 +220,8 @@ CardResult PcscMemoryCards::MCardWriteMemory(CardHandle card, std::uint8_t zone,
                                              std::uint32_t &length)
 {
     const Connection *open = connection(card);
-    if (open == nullptr || open->channel.kind() == Kind::NotUsable)
-        return invalidHandle;
-    if (zone != 0 || offset + std::uint64_t(length) > std::uint64_t(open->channel.capacity()))
-        return invalidParameter;
+    if (const CardResult refused = refuseTransfer(open, zone, offset, length))
+        return refused;
     return open->channel.writeMemory(int(offset), bytes, int(length));
 }
 
