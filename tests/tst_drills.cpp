@@ -5,18 +5,25 @@
 
 #include "activity/framemanager.h"
 #include "ibutton.h"
+#include "operator/frameoperator.h"
 #include "registry/frameadmin.h"
 #include "settings/mediawriter.h"
+#include "support/filesizelimit.h"
 #include "support/programharness.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <climits>
 
 using namespace Qt::StringLiterals;
 using platform::MsgAnswer;
 using platform::MsgButtons;
 using platform::MsgIcon;
 using Kind = VirtualCard::Kind;
+using Moment = VirtualCard::PullMoment;
 
 class TestDrills : public QObject
 {
@@ -25,7 +32,11 @@ private Q_SLOTS:
     void cardPulledAtEachWrite_data();
     void cardPulledAtEachWrite();
     void managerCardPulledWhileClearing();
-    void setupIButtonLeavesAtEachByte();
+    void managerCardKeptWhenDiskFull();
+    void operatorCardPulledAtEachWrite_data();
+    void operatorCardPulledAtEachWrite();
+    void iButtonLeavesAtEachByte_data();
+    void iButtonLeavesAtEachByte();
     void managerIButtonLeavesWhileClearing();
 };
 
@@ -93,8 +104,165 @@ void TestDrills::managerCardPulledWhileClearing()
     QVERIFY(!readFile(p.dir.filePath(u"unit7.csv"_s)).isEmpty());
 }
 
-void TestDrills::setupIButtonLeavesAtEachByte()
+// The disk is full when a Manager card goes in: the program says the data
+// was not saved, the card keeps it, and the polls run on.
+void TestDrills::managerCardKeptWhenDiskFull()
 {
+    Program p;
+    const VirtualCard::Bytes image = managerImage(imagekind::managerCard, 32768);
+    const auto card = p.insert(Kind::I2c, 32768, image);
+    QVERIFY(card);
+    p.dialogs.expectErrorReport(u"Error Writing Data Record to file : "_s);
+    p.dialogs.expectMessage(u"The activity data was NOT saved to files.\r\n\r\n"
+                            u"The Card was left as it is."_s,
+                            u"Error"_s, MsgIcon::Exclamation);
+    {
+        const FileSizeLimit full(0);
+        p.form.Timer1_Timer();
+    }
+    QVERIFY(p.dialogs.allAnswered());
+    QVERIFY(card->memory() == image);
+    QVERIFY(readFile(p.dir.filePath(u"unit7.csv"_s)).isEmpty());
+    QVERIFY(p.slot.pull());
+    p.form.Timer1_Timer();
+    QCOMPARE(p.status(), u"No card or I-Button inserted"_s);
+}
+
+namespace {
+
+VirtualCard::Bytes operatorRecord(const VirtualCard &card)
+{
+    const VirtualCard::Bytes memory = card.memory();
+    return {memory.begin() + operatorcard::recordFirst,
+            memory.begin() + operatorcard::recordLast + 1};
+}
+
+bool isBlank(const VirtualCard &card)
+{
+    const VirtualCard::Bytes record = operatorRecord(card);
+    return std::all_of(record.begin(), record.end(),
+                       [](std::uint8_t byte) { return byte == 0xFF; });
+}
+
+// The card goes (back) in and the poll presents its PSC.
+void insertOperatorCard(Program &p, VirtualCard &card)
+{
+    QVERIFY(p.slot.insert(card));
+    if (isBlank(card))
+        p.dialogs.expectMessage(u"Blank Card"_s, u"Card"_s, MsgIcon::None);
+    p.form.Timer1_Timer();
+    QVERIFY(p.dialogs.allAnswered());
+}
+
+void pullOperatorCard(Program &p)
+{
+    QVERIFY(p.slot.pull());
+    p.form.Timer1_Timer();
+    QCOMPARE(p.status(), u"No card or I-Button inserted"_s);
+}
+
+// Programs the card in the reader for the named operator; outcome is the
+// message that follows: success, or the error expected.
+void programOperator(Program &p, const QString &name, const QString &outcome, MsgIcon icon)
+{
+    p.form.frameOperator->txtName->setText(name);
+    p.dialogs.expectMessage(u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
+                            MsgButtons::OkCancel);
+    p.dialogs.expectMessage(outcome, icon == MsgIcon::None ? u"Card"_s : u"Error"_s, icon);
+    p.form.frameOperator->cmdPgm->click();
+    QVERIFY(p.dialogs.allAnswered());
+}
+
+} // namespace
+
+void TestDrills::operatorCardPulledAtEachWrite_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("writes"); // write commands that go through first
+    QTest::addColumn<Moment>("moment");
+    QTest::addColumn<QString>("error");
+    // Each action changes the PSC and then writes the record: two writes.
+    const QList<std::pair<QString, QStringList>> actions {
+            {u"new card"_s,
+             {u"Error writing PIN to the smart card"_s, u"Error Programming Smart Card"_s}},
+            {u"existing card"_s,
+             {u"Error writing PIN to the smart card"_s, u"Error Programming Smart Card"_s}},
+            {u"blanking"_s,
+             {u"Error Erasing PIN on the smart card"_s, u"Error Writing Smart Card"_s}}};
+    for (const auto &[action, errors] : actions) {
+        for (int writes = 0; writes < 2; ++writes) {
+            QTest::addRow("%s, pulled at write %d", qPrintable(action), writes + 1)
+                    << action << writes << Moment::BeforeWrite << errors[writes];
+            QTest::addRow("%s, write %d done, answer lost", qPrintable(action), writes + 1)
+                    << action << writes << Moment::AfterWrite << errors[writes];
+        }
+    }
+}
+
+// Whatever the moment the card goes, the program says so and shows no
+// success, the registry file is left as it was, and when the card comes back
+// the program can present its PSC, with all three tries left.
+void TestDrills::operatorCardPulledAtEachWrite()
+{
+    QFETCH(QString, action);
+    QFETCH(int, writes);
+    QFETCH(Moment, moment);
+    QFETCH(QString, error);
+    Program p;
+    VirtualCard card(Kind::Sle4442);
+    insertOperatorCard(p, card);
+    if (action != u"new card") {
+        programOperator(p, u"Ann"_s, u"Smart Card Programmed OK"_s, MsgIcon::None);
+        pullOperatorCard(p);
+        insertOperatorCard(p, card);
+        QVERIFY(p.form.operatorState().existingCard);
+    }
+    const QByteArray cardList = readFile(p.dir.filePath(u"CardList.txt"_s));
+    const VirtualCard::Bytes recordBefore = operatorRecord(card);
+
+    card.pullAfterWrites(writes, moment);
+    if (action == u"blanking") {
+        p.dialogs.expectMessage(u"Blank this Card ?"_s, u"Please Confirm"_s, MsgIcon::Question,
+                                MsgButtons::YesNo, MsgAnswer::Yes);
+        p.dialogs.expectMessage(error, u"Error"_s, MsgIcon::Critical);
+        p.form.frameOperator->cmdBlank->click();
+    } else {
+        p.form.frameOperator->chkClockIn->toggle();
+        programOperator(p, u"Bea"_s, error, MsgIcon::Critical);
+    }
+    QVERIFY(p.dialogs.allAnswered());
+    QCOMPARE(p.status(), u"SLE4442 smart card"_s);
+    QCOMPARE(readFile(p.dir.filePath(u"CardList.txt"_s)), cardList);
+
+    pullOperatorCard(p);
+    card.pullAfterWrites(INT_MAX);
+    // The record is the old one unless its write went through unanswered.
+    // Then a new card comes back as one the registry does not know, and
+    // the program says so.
+    const bool written = operatorRecord(card) != recordBefore;
+    if (written) {
+        QCOMPARE(writes, 1);
+        QCOMPARE(moment, Moment::AfterWrite);
+        if (action == u"new card")
+            p.dialogs.expectMessage(u"Card not in database"_s, u"Warning"_s, MsgIcon::Information);
+    }
+    insertOperatorCard(p, card);
+    QVERIFY(p.form.operatorState().pinAccepted);
+    QCOMPARE(card.triesLeft(), 3);
+    if (written) // the card came back as written: nothing is left stranded
+        QVERIFY(!p.form.operatorState().stranded);
+}
+
+void TestDrills::iButtonLeavesAtEachByte_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("setup") << u"setup"_s;
+    QTest::newRow("manager") << u"manager"_s;
+}
+
+void TestDrills::iButtonLeavesAtEachByte()
+{
+    QFETCH(QString, action);
     // A block write exchanges about 80 bytes with the iButton (scratchpad
     // write, read-back, copy, AA check); leaving at each of them in turn.
     for (int busBytes = 0; busBytes < 90; busBytes += 3) {
@@ -107,11 +275,16 @@ void TestDrills::setupIButtonLeavesAtEachByte()
                                 MsgButtons::OkCancel);
         p.dialogs.expectMessage(u"Error writing I-Button"_s, u"Error"_s, MsgIcon::Exclamation);
         QVERIFY(p.form.framesetup->cmdWrite[0]->isEnabled());
-        p.form.mediaWriter->cmdWrite_Click(0);
+        p.form.Timer3->start(); // paused for the write, then polling again
+        if (action == u"setup")
+            p.form.mediaWriter->cmdWrite_Click(0);
+        else
+            p.form.mediaWriter->cmdManager_Click({0, false, false, false});
         QVERIFY2(p.dialogs.allAnswered(), qPrintable(QString::number(busBytes)));
         // What did reach the iButton is at most the first block.
         QVERIFY(std::all_of(button.memory.begin() + 32, button.memory.end(),
                             [](std::uint8_t byte) { return byte == 0xFF; }));
+        QVERIFY(p.form.Timer3->isActive());
         if (QTest::currentTestFailed())
             return;
     }

@@ -210,7 +210,7 @@ void TestOperatorDevice::cardPulledBetweenPscChangeAndRecordWrite()
 {
     VirtualCard card(VirtualCard::Kind::Sle4442);
     QVERIFY(insertAndPresent(card));
-    card.pullAfterWrites(0); // gone at the first record write
+    card.pullAfterWrites(1); // gone at the record write, after the PSC change
     m_dialogs.expectMessage(u"Error Programming Smart Card"_s, u"Error"_s, MsgIcon::Critical);
     QVERIFY(!m_cards.encodeSLEcard({u"A"_s, 4021, 1, 512}, companyCode));
     QVERIFY(m_state.stranded);

@@ -60,6 +60,10 @@ bool OperatorCards::presentCardPIN(const Psc &recordPIN)
     }
     m_state.cardPIN = recordPIN;
     m_state.pinAccepted = verifyPIN(m_reader, recordPIN);
+    // The stranded card came back with its new record after all: the write
+    // went through though its answer was lost.
+    if (m_state.pinAccepted && m_state.stranded && m_state.stranded->chipPIN == recordPIN)
+        m_state.stranded.reset();
     return m_state.pinAccepted;
 }
 
@@ -78,7 +82,7 @@ bool OperatorCards::encodeSLEcard(const CardEntry &entry, int companyCode)
     const Psc oldPIN = m_state.cardPIN;
     const Psc newPIN = operatorcard::drawSeedsAndPsc(data, m_random);
     if (!changePIN(m_reader, oldPIN, newPIN)) {
-        m_state.pinAccepted = false;
+        settleFailedPINChange(oldPIN, newPIN);
         data = onCard;
         showError(QStringLiteral("Error writing PIN to the smart card"));
         return false;
@@ -123,7 +127,7 @@ bool OperatorCards::blankSLEcard()
     const Psc oldPIN = m_state.cardPIN;
     operatorcard::blankRecord(data);
     if (!changePIN(m_reader, oldPIN, operatorcard::blankPSC)) {
-        m_state.pinAccepted = false;
+        settleFailedPINChange(oldPIN, operatorcard::blankPSC);
         data = onCard;
         showError(QStringLiteral("Error Erasing PIN on the smart card"));
         return false;
@@ -138,6 +142,16 @@ bool OperatorCards::blankSLEcard()
     m_dialogs.messageBox(QStringLiteral("Smart Card Blanked OK"), QStringLiteral("Card"),
                          MsgIcon::None);
     return true;
+}
+
+void OperatorCards::settleFailedPINChange(const Psc &oldPIN, const Psc &newPIN)
+{
+    // The card may have gone after taking the new PSC, its answer lost. If
+    // it no longer takes the old one, the new one is kept for its return:
+    // forgotten, it would leave a card nobody can present a PSC to.
+    m_state.pinAccepted = verifyPIN(m_reader, oldPIN);
+    if (!m_state.pinAccepted)
+        m_state.stranded = OperatorCardState::StrandedPIN {oldPIN, newPIN};
 }
 
 bool OperatorCards::readRecordRange(CardImage &onCard)

@@ -28,9 +28,10 @@ struct OperatorCardState
     int cardNumber = 0;
     int cardFlags = 0;
 
-    // A card that left the reader after its PSC was changed and before its
-    // record was written: its record still names `recordPIN`, its chip
-    // holds `chipPIN`. The next card whose record names `recordPIN` is
+    // A card that left the reader after its PSC was changed (or while it
+    // was, with no answer to tell whether the chip took it) and before its
+    // record was written: its record still names `recordPIN`, its chip may
+    // hold `chipPIN`. The next card whose record names `recordPIN` is
     // offered `chipPIN` first, and put back to `recordPIN` when it takes it.
     struct StrandedPIN
     {
@@ -77,6 +78,7 @@ private:
     bool writeRecordOrRestore(const operatorcard::Psc &oldPIN,
                               const std::array<std::int32_t, 257> &previous);
     bool readRecordRange(std::array<std::int32_t, 257> &onCard);
+    void settleFailedPINChange(const operatorcard::Psc &oldPIN, const operatorcard::Psc &newPIN);
     void showError(const QString &text);
 
     CardReader &m_reader;

@@ -146,10 +146,11 @@ void VirtualCard::protectByte(int address)
     m_protected.at(std::size_t(address)) = true;
 }
 
-void VirtualCard::pullAfterWrites(int writes)
+void VirtualCard::pullAfterWrites(int writes, PullMoment moment)
 {
     const std::lock_guard lock(m_mutex);
     m_writesBeforePull = writes;
+    m_pullMoment = moment;
 }
 
 void VirtualCard::failReads(bool fail)
@@ -181,14 +182,17 @@ std::optional<Bytes> VirtualCard::process(const Bytes &apdu)
 {
     const std::lock_guard lock(m_mutex);
     ++m_apduCount;
-    if (commandPullsCard(apdu))
-        return std::nullopt;
-    return answer(apdu);
+    if (!commandPullsCard(apdu))
+        return answer(apdu);
+    if (m_pullMoment == PullMoment::AfterWrite)
+        answer(apdu);
+    return std::nullopt;
 }
 
 bool VirtualCard::commandPullsCard(const Bytes &apdu)
 {
-    if (!m_writesBeforePull || apdu.size() < 2 || apdu[0] != 0xFF || apdu[1] != 0xD0)
+    const bool write = apdu.size() >= 2 && apdu[0] == 0xFF && (apdu[1] == 0xD0 || apdu[1] == 0xD2);
+    if (!m_writesBeforePull || !write)
         return false;
     if (*m_writesBeforePull == 0)
         return true;

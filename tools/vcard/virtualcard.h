@@ -46,9 +46,11 @@ public:
     void setTriesLeft(int tries);
     void protectByte(int address);
 
-    // Faults on demand: after this many more accepted write commands the
-    // card is pulled out in the middle of the next one; reads fail.
-    void pullAfterWrites(int writes);
+    // Faults on demand: after this many more write commands (memory or PSC)
+    // the card is pulled out in the middle of the next one, before the chip
+    // takes it or after, with only the answer lost; reads fail.
+    enum class PullMoment { BeforeWrite, AfterWrite };
+    void pullAfterWrites(int writes, PullMoment moment = PullMoment::BeforeWrite);
     void failReads(bool fail);
 
     int apduCount() const;
@@ -79,6 +81,7 @@ private:
     bool m_codeAccepted = false;
     bool m_typeSelected = false;
     std::optional<int> m_writesBeforePull;
+    PullMoment m_pullMoment = PullMoment::BeforeWrite;
     bool m_failReads = false;
     int m_apduCount = 0;
 };
