@@ -44,30 +44,37 @@ void TestDrills::cardPulledAtEachWrite_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("writes"); // write commands that go through first
+    QTest::addColumn<Moment>("moment");
     QTest::addColumn<QString>("error");
     // 512 bytes go in three commands of at most 255, a manager header in two.
     const QString programming = u"Error Programming Smart Card"_s;
-    for (const QString &action : {u"setup"_s, u"read setup"_s, u"installer"_s}) {
-        for (int writes = 0; writes < 3; ++writes)
-            QTest::addRow("%s, after %d writes", qPrintable(action), writes)
-                    << action << writes << programming;
+    const QList<std::tuple<QString, int, QString>> actions {
+            {u"setup"_s, 3, programming},
+            {u"read setup"_s, 3, programming},
+            {u"installer"_s, 3, programming},
+            {u"manager"_s, 2, u"Error Writing Smart Card"_s}};
+    for (const auto &[action, commands, error] : actions) {
+        for (int writes = 0; writes < commands; ++writes) {
+            QTest::addRow("%s, pulled at write %d", qPrintable(action), writes + 1)
+                    << action << writes << Moment::BeforeWrite << error;
+            QTest::addRow("%s, write %d done, answer lost", qPrintable(action), writes + 1)
+                    << action << writes << Moment::AfterWrite << error;
+        }
     }
-    for (int writes = 0; writes < 2; ++writes)
-        QTest::addRow("manager, after %d writes", writes)
-                << u"manager"_s << writes << u"Error Writing Smart Card"_s;
 }
 
 void TestDrills::cardPulledAtEachWrite()
 {
     QFETCH(QString, action);
     QFETCH(int, writes);
+    QFETCH(Moment, moment);
     QFETCH(QString, error);
     Program p;
     const auto card = p.insert(Kind::I2c, 32768, p.setupImage({}, imagekind::setupCard));
     QVERIFY(card);
     p.form.Timer1_Timer(); // the card, seen by the poll
     QVERIFY(p.form.framesetup->cmdWrite[0]->isEnabled());
-    card->pullAfterWrites(writes);
+    card->pullAfterWrites(writes, moment);
     p.dialogs.expectMessage(u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
                             MsgButtons::OkCancel);
     p.dialogs.expectMessage(error, u"Error"_s, MsgIcon::Exclamation, MsgButtons::OkCancel);
@@ -91,17 +98,21 @@ void TestDrills::cardPulledAtEachWrite()
 
 void TestDrills::managerCardPulledWhileClearing()
 {
-    Program p;
-    const auto card = p.insert(Kind::I2c, 32768, managerImage(imagekind::managerCard, 32768));
-    card->pullAfterWrites(0);
-    p.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
-                            MsgIcon::None, MsgButtons::YesNo, MsgAnswer::Yes);
-    p.dialogs.expectMessage(u"Error Writing Smart Card"_s, u"Error"_s, MsgIcon::Exclamation,
-                            MsgButtons::OkCancel);
-    p.form.Timer1_Timer();
-    QCOMPARE(p.status(), u"Card Write ERROR"_s);
-    // The data reached the files before the medium was touched.
-    QVERIFY(!readFile(p.dir.filePath(u"unit7.csv"_s)).isEmpty());
+    for (const Moment moment : {Moment::BeforeWrite, Moment::AfterWrite}) {
+        Program p;
+        const auto card = p.insert(Kind::I2c, 32768, managerImage(imagekind::managerCard, 32768));
+        QVERIFY(card);
+        card->pullAfterWrites(0, moment);
+        p.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
+                                MsgIcon::None, MsgButtons::YesNo, MsgAnswer::Yes);
+        p.dialogs.expectMessage(u"Error Writing Smart Card"_s, u"Error"_s, MsgIcon::Exclamation,
+                                MsgButtons::OkCancel);
+        p.form.Timer1_Timer();
+        QCOMPARE(p.status(), u"Card Write ERROR"_s);
+        // The data reached the files before the medium was touched.
+        QVERIFY(!readFile(p.dir.filePath(u"unit7.csv"_s)).isEmpty());
+        QVERIFY(p.slot.pull());
+    }
 }
 
 // The disk is full when a Manager card goes in: the program says the data
