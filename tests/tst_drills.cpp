@@ -276,7 +276,7 @@ void TestDrills::iButtonLeavesAtEachByte()
     QFETCH(QString, action);
     // A block write exchanges about 80 bytes with the iButton (scratchpad
     // write, read-back, copy, AA check); leaving at each of them in turn.
-    for (int busBytes = 0; busBytes < 90; busBytes += 3) {
+    for (int busBytes = 0; busBytes < 90; ++busBytes) {
         Program p;
         Ds1996 button(0x665544332211);
         p.adapter.touch(button);

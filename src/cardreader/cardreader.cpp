@@ -73,6 +73,14 @@ bool CardReader::tryReader(const QByteArray &name)
     return true;
 }
 
+CardReader::~CardReader()
+{
+    // pcscd serves a limited number of contexts: one left open by a window
+    // destroyed without unloading stays taken until the process ends.
+    if (hSCardContext != 0)
+        shutdownCardReader();
+}
+
 bool CardReader::shutdownCardReader()
 {
     platform::MemoryCardLibrary &cards = library();

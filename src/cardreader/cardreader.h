@@ -27,6 +27,10 @@ public:
     // "CHIPDRIVE", which chipdrive serves.
     CardReader(platform::MemoryCardLibrary &scm, platform::MemoryCardLibrary &chipdrive,
                platform::Dialogs &dialogs);
+    // Shuts the reader down if it is still open.
+    ~CardReader();
+    CardReader(const CardReader &) = delete;
+    CardReader &operator=(const CardReader &) = delete;
 
     bool initCardReader();
     bool shutdownCardReader();
