@@ -268,6 +268,7 @@ void TestDrills::iButtonLeavesAtEachByte_data()
 {
     QTest::addColumn<QString>("action");
     QTest::newRow("setup") << u"setup"_s;
+    QTest::newRow("read setup") << u"read setup"_s;
     QTest::newRow("manager") << u"manager"_s;
 }
 
@@ -289,6 +290,8 @@ void TestDrills::iButtonLeavesAtEachByte()
         p.form.Timer3->start(); // paused for the write, then polling again
         if (action == u"setup")
             p.form.mediaWriter->cmdWrite_Click(0);
+        else if (action == u"read setup")
+            p.form.mediaWriter->cmdWrite_Click(1);
         else
             p.form.mediaWriter->cmdManager_Click({0, false, false, false});
         QVERIFY2(p.dialogs.allAnswered(), qPrintable(QString::number(busBytes)));
