@@ -110,7 +110,7 @@ Run readAllBlocks(const QTemporaryDir &folder, bool throttled)
     platform::QtSerialPort serialPort {IniProfile(iniPath)};
     CountingPort port(serialPort);
     MemoryImage image;
-    OneWireLink link(port, image);
+    OneWireLink link(port);
     run.ok = link.OpenPort(1) && link.OWreset(); // the first reset also calibrates
     port.writes = port.written = port.received = 0;
 
@@ -118,7 +118,7 @@ Run readAllBlocks(const QTemporaryDir &folder, bool throttled)
     clock.start();
     const double cpuBefore = cpuSeconds();
     for (int block = 0; block < blocks && run.ok; ++block)
-        run.ok = link.OWreset() && link.OWreadblock(block * OneWireLink::blockSize);
+        run.ok = link.OWreset() && link.OWreadblock(block * OneWireLink::blockSize, image);
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
     run.cpu = cpuSeconds() - cpuBefore;
     // Each send's bytes cross the line one after the other, and its last

@@ -109,19 +109,26 @@ struct Adapter
 // The manager screen with a 32K manager card in a (fake) reader.
 struct ManagerScreen : Fixture
 {
-    explicit ManagerScreen(MemoryImage &image)
-        : link(adapter.serialPort, image)
-        , screen(image, registry, reader, link, iButtonPresent, dialogs, dir.path(), dateFormat)
+    explicit ManagerScreen(const MemoryImage &image)
+        : link(adapter.serialPort)
+        , screen(registry, reader, link, dialogs, dir.path(), dateFormat)
     {
         cards.readers = {"Reader"};
         cards.connectResult = platform::cardresult::success;
         cards.cardTypeAttribute = 16;
         reader.initCardReader();
         reader.connectCard();
-        screen.setCardSize(reader.cardSize());
         std::copy_n(image.bytes.begin(), 512, cards.memory.begin());
         QObject::connect(&screen, &FrameManager::statusChanged,
                          [this](const QString &text) { status = text; });
+    }
+    // The image as read whole from the card in the reader.
+    FrameManager::MediumOutcome saveFromCard(const MemoryImage &image, int cardSize = 32768)
+    {
+        const std::optional<CardMark> mark = reader.markCard();
+        if (!mark)
+            return FrameManager::MediumOutcome::Kept;
+        return screen.saveActivityData(std::span(image.bytes).first(std::size_t(cardSize)), *mark);
     }
     bool cardWritten() const { return !cards.calls.filter(u"MCardWriteMemory"_s).isEmpty(); }
     QByteArray cardHeader() const
@@ -131,7 +138,6 @@ struct ManagerScreen : Fixture
 
     Adapter adapter {dir.path()};
     OneWireLink link;
-    bool iButtonPresent = false;
     FrameManager screen;
     QString status;
 };
@@ -387,9 +393,10 @@ void TestActivity::navigatesRecords()
         b.addRecord(512, unit, {entry(0x5000 | w0915, 0x3065, 0, 0)});
     ManagerScreen m(b.image);
     FrameManager &screen = m.screen;
-    screen.lblRecordCount->setText(u"3"_s);
-    screen.lblRecordNumber->setText(u"1"_s);
-    screen.showActivityRecord(1);
+    m.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
+                            platform::MsgIcon::None, platform::MsgButtons::YesNo,
+                            platform::MsgAnswer::No);
+    m.saveFromCard(b.image); // shows record 1 of 3
     QCOMPARE(screen.lblRecordSite->text(), u"North (512)"_s);
     QCOMPARE(screen.lblrecordUnit->text(), u" Unknown Unit (1)"_s);
     QCOMPARE(screen.lblReadingDate->text(), u"05/03/24 14:35"_s);
@@ -429,7 +436,7 @@ void TestActivity::savesDataThenOffersClearing()
         m.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
                                 platform::MsgIcon::None, platform::MsgButtons::YesNo,
                                 platform::MsgAnswer::No);
-        QCOMPARE(m.screen.saveActivityData(false), FrameManager::MediumOutcome::Kept);
+        QCOMPARE(m.saveFromCard(b.image), FrameManager::MediumOutcome::Kept);
         QCOMPARE(m.screen.lblRecordCount->text(), u"2"_s);
         QCOMPARE(m.screen.lblRecordNumber->text(), u"1"_s);
         QVERIFY(!m.cardWritten());
@@ -443,7 +450,7 @@ void TestActivity::savesDataThenOffersClearing()
                                 platform::MsgIcon::None, platform::MsgButtons::YesNo,
                                 platform::MsgAnswer::Yes);
         m.dialogs.expectMessage(u"Smart Card Programmed OK"_s, u"Card"_s, platform::MsgIcon::None);
-        QCOMPARE(m.screen.saveActivityData(false), FrameManager::MediumOutcome::Cleared);
+        QCOMPARE(m.saveFromCard(b.image), FrameManager::MediumOutcome::Cleared);
         QCOMPARE(m.status, u"Card Write Complete"_s);
         QCOMPARE(m.cards.calls.filter(u"MCardWriteMemory"_s),
                  QStringList {u"MCardWriteMemory(0,256)"_s});
@@ -459,15 +466,15 @@ void TestActivity::savesDataThenOffersClearing()
     {
         b.image = read;
         ManagerScreen m(b.image);
-        m.cards.memoryResult = 0x80100016;
+        m.cards.writeResult = 0x80100016;
         m.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
                                 platform::MsgIcon::None, platform::MsgButtons::YesNo,
                                 platform::MsgAnswer::Yes);
         m.dialogs.expectMessage(u"Error Writing Smart Card"_s, u"Error"_s,
                                 platform::MsgIcon::Exclamation, platform::MsgButtons::OkCancel);
-        QCOMPARE(m.screen.saveActivityData(false), FrameManager::MediumOutcome::ClearFailed);
+        QCOMPARE(m.saveFromCard(b.image), FrameManager::MediumOutcome::ClearFailed);
         QCOMPARE(m.status, u"Card Write ERROR"_s);
-        QCOMPARE(recordCount(b.image), 0);
+        QCOMPARE(recordCount(m.screen.image()), 0);
     }
 }
 
@@ -479,11 +486,10 @@ void TestActivity::exportsEachRecordOnce()
     b.addRecord(512, 12, {entry(0x5000 | w0915, 0x3065, 0, 0)});
     putWord(b.image, 16, 0xFFFF);
     ManagerScreen m(b.image);
-    m.screen.setCardSize(65536);
     m.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
                             platform::MsgIcon::None, platform::MsgButtons::YesNo,
                             platform::MsgAnswer::No);
-    QCOMPARE(m.screen.saveActivityData(false), FrameManager::MediumOutcome::Kept);
+    QCOMPARE(m.saveFromCard(b.image, 65536), FrameManager::MediumOutcome::Kept);
     QCOMPARE(readFile(siteFile(m.dir.path(), 512)).count("\r\n"), 1);
     QVERIFY(QFile::exists(unitFile(m.dir.path(), 0))); // the empty record's, created once
 }
@@ -499,16 +505,16 @@ void TestActivity::keepsMediumWhenDataNotSaved()
     m.dialogs.expectMessage(u"The activity data was NOT saved to files.\r\n\r\n"
                             u"The Card was left as it is."_s,
                             u"Error"_s, platform::MsgIcon::Exclamation);
-    QCOMPARE(m.screen.saveActivityData(false), FrameManager::MediumOutcome::Kept);
+    QCOMPARE(m.saveFromCard(b.image), FrameManager::MediumOutcome::Kept);
     QVERIFY(!m.cardWritten());
-    QCOMPARE(recordCount(b.image), 1);
+    QCOMPARE(recordCount(m.screen.image()), 1);
 }
 
 void TestActivity::reportsNoData()
 {
     ImageBuilder b(imagekind::managerCard);
     ManagerScreen m(b.image);
-    QCOMPARE(m.screen.saveActivityData(false), FrameManager::MediumOutcome::Kept);
+    QCOMPARE(m.saveFromCard(b.image), FrameManager::MediumOutcome::Kept);
     QCOMPARE(m.screen.txtActivity->toPlainText(), u"No Data"_s);
     QCOMPARE(m.screen.lblRecordCount->text(), u"0"_s);
     QCOMPARE(m.dialogs.beeps(), 1);
@@ -524,15 +530,16 @@ void TestActivity::clearsManagerIButtonHeader()
     ManagerScreen m(b.image);
     QVERIFY(m.link.OpenPort(3));
     m.adapter.emulator.touch(button);
-    QVERIFY(m.link.OWreset() && m.link.OWreadSerial());
-    m.iButtonPresent = true;
+    const std::optional<RomId> rom = m.link.presentRom();
+    QVERIFY(rom);
     const std::vector<std::uint8_t> before = button.memory;
     m.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the I-Button?"_s, u"Complete"_s,
                             platform::MsgIcon::None, platform::MsgButtons::YesNo,
                             platform::MsgAnswer::Yes);
-    QCOMPARE(m.screen.saveActivityData(true), FrameManager::MediumOutcome::Cleared);
+    QCOMPARE(m.screen.saveActivityData(std::span(b.image.bytes).first(Ds1996::memorySize), *rom),
+             FrameManager::MediumOutcome::Cleared);
     std::vector<std::uint8_t> expected = before;
-    std::copy_n(b.image.bytes.begin(), 256, expected.begin());
+    std::copy_n(m.screen.image().bytes.begin(), 256, expected.begin());
     QCOMPARE(expected[0], 0xC3);
     QCOMPARE(expected[17], 0); // no records
     QCOMPARE(expected[18], 1); // the next one after the header

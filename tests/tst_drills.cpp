@@ -282,7 +282,10 @@ void TestDrills::iButtonLeavesAtEachByte()
         Ds1996 button(0x665544332211);
         p.adapter.touch(button);
         p.form.Timer3_Timer(); // a blank memory iButton: its serial only
-        p.adapter.leaveAfter(busBytes);
+        // Counted from the first block: its ROM is read before and after
+        // the question, to write only the iButton the person was asked about.
+        constexpr int romChecks = 2 * 9;
+        p.adapter.leaveAfter(romChecks + busBytes);
         p.dialogs.expectMessage(u"Programme I-button ?"_s, u"Confirm"_s, MsgIcon::None,
                                 MsgButtons::OkCancel);
         p.dialogs.expectMessage(u"Error writing I-Button"_s, u"Error"_s, MsgIcon::Exclamation);
@@ -312,17 +315,19 @@ void TestDrills::managerIButtonLeavesWhileClearing()
         Ds1996 button(0x665544332211);
         std::copy(image.begin(), image.end(), button.memory.begin());
         p.adapter.touch(button);
-        QVERIFY(p.form.oneWireLink().OWreset() && p.form.oneWireLink().OWreadSerial());
-        std::copy(image.begin(), image.end(), p.form.memoryImage().bytes.begin());
-        p.adapter.leaveAfter(busBytes);
+        const std::optional<RomId> rom = p.form.oneWireLink().presentRom();
+        QVERIFY(rom);
+        // Counted from the header's first block: the ROM is read once more
+        // before it, to find the same iButton still there.
+        constexpr int romCheckBytes = 9;
+        p.adapter.leaveAfter(romCheckBytes + busBytes);
         p.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the I-Button?"_s, u"Complete"_s,
                                 MsgIcon::None, MsgButtons::YesNo, MsgAnswer::Yes);
         p.dialogs.expectMessage(u"Error writing I-Button"_s, u"Error"_s, MsgIcon::Exclamation);
-        const bool present = true;
         const QString dateFormat = u"UK"_s;
-        FrameManager manager(p.form.memoryImage(), p.form.registry(), p.form.cardReader(),
-                             p.form.oneWireLink(), present, p.dialogs, p.dir.path(), dateFormat);
-        QCOMPARE(manager.saveActivityData(true), FrameManager::MediumOutcome::ClearFailed);
+        FrameManager manager(p.form.registry(), p.form.cardReader(), p.form.oneWireLink(),
+                             p.dialogs, p.dir.path(), dateFormat);
+        QCOMPARE(manager.saveActivityData(image, *rom), FrameManager::MediumOutcome::ClearFailed);
         QVERIFY2(p.dialogs.allAnswered(), qPrintable(QString::number(busBytes)));
         QVERIFY(!readFile(p.dir.filePath(u"unit7.csv"_s)).isEmpty());
         if (QTest::currentTestFailed())

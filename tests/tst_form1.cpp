@@ -260,7 +260,7 @@ void TestForm1::startsCardReader_data()
             << cards << QByteArrayList {} << 0u << true << u"No card inserted"_s << true << true;
     QTest::newRow("I-Buttons only")
             << "IButtonON=True\nCardON=False\n"_ba << QByteArrayList {"Reader A"} << 17u << false
-            << QString() << true << false;
+            << u"No card or I-Button inserted"_s << true << false;
 }
 
 void TestForm1::startsCardReader()

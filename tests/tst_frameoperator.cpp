@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,6 +79,7 @@ struct Screens
     {
         state.cardInserted = true;
         reader.readSLEBlock(0, 256);
+        state.cardMark = reader.markCard();
         cards.presentCardPIN(operatorcard::blankPSC);
         screen.showBlankCard();
     }
@@ -85,6 +87,7 @@ struct Screens
     {
         state.cardInserted = true;
         reader.readSLEBlock(0, 256);
+        state.cardMark = reader.markCard();
         QVERIFY(cards.decodeSLEcard());
         cards.presentCardPIN(state.cardPIN);
         screen.showOperatorCard();
@@ -130,10 +133,12 @@ struct Screens
     bool iButtonON = false;
     FrameAdmin admin {registry, dialogs};
     bool numberedTexts = false; // language texts show their numbers
+    MediaSession session;
     FrameOperator screen {
             registry,
             cards,
             state,
+            session,
             dialogs,
             {company, iButtonON, title, [this](const QString &defaultText, int index) {
                  return numberedTexts ? u"#%1"_s.arg(index) : defaultText;
@@ -360,7 +365,11 @@ void TestFrameOperator::refusedPscIsNotPresentedAgain()
     Screens s;
     s.library.pinResult = platform::cardresult::notTransacted; // the card refuses FF FF FF
     s.insertBlankCard();
-    const qsizetype calls = s.library.calls.size();
+    // Reads that tell the card is still the same one may go on; nothing else.
+    const auto pinsAndWrites = [&s] {
+        return s.library.calls.filter(QRegularExpression(u"PIN|Write"_s)).size();
+    };
+    const qsizetype before = pinsAndWrites();
     s.screen.txtName->setText(u"Operator 7"_s);
     s.dialogs.expectMessage(u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
                             MsgButtons::OkCancel, MsgAnswer::Ok);
@@ -369,7 +378,7 @@ void TestFrameOperator::refusedPscIsNotPresentedAgain()
     s.screen.cmdPgm->click();
 
     QVERIFY(s.dialogs.allAnswered());
-    QCOMPARE(s.library.calls.size(), calls);
+    QCOMPARE(pinsAndWrites(), before);
     // No card, no operator.
     QCOMPARE(s.registry.cardCount(), 0);
     QVERIFY(!QFile::exists(s.registry.cardsFile()));

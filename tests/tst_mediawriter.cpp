@@ -2,6 +2,7 @@
 #include "cardreader/cardreader.h"
 #include "ds2480emulator.h"
 #include "ibutton.h"
+#include "media/mediasession.h"
 #include "onewire/onewirelink.h"
 #include "platform/iniprofile.h"
 #include "platform/qtserialport.h"
@@ -100,22 +101,25 @@ struct Bench
     Ds2480Emulator adapter;
     platform::QtSerialPort serialPort {IniProfile(dir.filePath(u"Tarnell.ini"_s))};
     MemoryImage image;
-    OneWireLink link {serialPort, image};
+    OneWireLink link {serialPort};
     Framesetup screen {registry, image, dialogs, dir.path()};
     QTimer Timer1;
     QTimer Timer3;
+    MediaSession session;
     bool noCardReader = false;
+    bool iButtonON = false;
     bool cardInserted = true;
     bool iButtonPresent = false;
     qint32 companyCode = 1234;
-    MediaWriter writer {reader,
-                        link,
-                        image,
-                        registry,
-                        screen,
-                        dialogs,
-                        {Timer1, Timer3, noCardReader, cardInserted, iButtonPresent},
-                        companyCode};
+    MediaWriter writer {
+            reader,
+            link,
+            image,
+            registry,
+            screen,
+            dialogs,
+            {session, Timer1, Timer3, noCardReader, iButtonON, cardInserted, iButtonPresent},
+            companyCode};
     QStringList statuses;
     QList<int> progress;
 };
@@ -190,7 +194,7 @@ void TestMediaWriter::failedWriteIsReported()
 {
     Bench b;
     b.insertCard(Card32K);
-    b.cards.memoryResult = 0x80100016;
+    b.cards.writeResult = 0x80100016;
     b.expectConfirm();
     b.dialogs.expectMessage(u"Error Programming Smart Card"_s, u"Error"_s, MsgIcon::Exclamation,
                             MsgButtons::OkCancel);
@@ -304,7 +308,9 @@ void TestMediaWriter::writesSetupIButton()
     b.writer.cmdWrite_Click(1);
     QCOMPARE(button.memory[0], 0xC2);
     QCOMPARE(button.memory[47], 55);
-    QVERIFY(std::equal(b.image.bytes.begin(), b.image.bytes.begin() + 512, button.memory.begin()));
+    // The screen's settings, in an image of the I-Button's kind.
+    QVERIFY(std::equal(b.image.bytes.begin() + 1, b.image.bytes.begin() + 512,
+                       button.memory.begin() + 1));
     QCOMPARE(button.memory[512], 0xFF); // nothing beyond the setup image
     QCOMPARE(b.progress.first(), 0);
     QCOMPARE(b.progress.last(), -1);
@@ -327,7 +333,8 @@ void TestMediaWriter::stopsAtFirstFailedBlock()
     Bench b;
     Ds1996 button(0x665544332211);
     b.touchIButton(button);
-    b.adapter.leaveAfter(10);
+    constexpr int romChecks = 2 * 9; // its ROM is read before and after the question
+    b.adapter.leaveAfter(romChecks + 10);
     b.dialogs.expectMessage(u"Programme I-button ?"_s, u"Confirm"_s, MsgIcon::None,
                             MsgButtons::OkCancel);
     b.dialogs.expectMessage(u"Error writing I-Button"_s, u"Error"_s, MsgIcon::Exclamation);

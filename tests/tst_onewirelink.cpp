@@ -38,7 +38,7 @@ struct Bench
 {
     Bench()
         : serialPort(IniProfile(folder.filePath(u"Tarnell.ini"_s)))
-        , link(serialPort, image)
+        , link(serialPort)
     {
         QFile ini(folder.filePath(u"Tarnell.ini"_s));
         if (ini.open(QIODevice::WriteOnly))
@@ -227,7 +227,7 @@ void TestOneWireLink::readsBlockAtItsAddress()
     QVERIFY(bench.link.OWreset());
     bench.adapter.clearReceived();
 
-    QVERIFY(bench.link.OWreadblock(0x0120));
+    QVERIFY(bench.link.OWreadblock(0x0120, bench.image));
     QVERIFY(bench.adapter.received().startsWith(bytes({0xE1, 0xCC, 0xF0, 0x20, 0x01})
                                                 + readSlots(32)));
     for (int address = 0x120; address <= 0x13F; ++address)
@@ -238,9 +238,9 @@ void TestOneWireLink::readsBlockAtItsAddress()
     // The last block of the iButton, and an address whose block would run
     // past the end of the image.
     QVERIFY(bench.link.OWreset());
-    QVERIFY(bench.link.OWreadblock(8160));
+    QVERIFY(bench.link.OWreadblock(8160, bench.image));
     QCOMPARE(bench.image[8191], bench.memoryButton.memory[8191]);
-    QVERIFY(!bench.link.OWreadblock(MemoryImage::size - 31));
+    QVERIFY(!bench.link.OWreadblock(MemoryImage::size - 31, bench.image));
 }
 
 void TestOneWireLink::writesBlockThatReadsBackIntact_data()
@@ -272,7 +272,7 @@ void TestOneWireLink::writesBlockThatReadsBackIntact()
         bench.image[address + i] = std::uint8_t(block[i]);
     QVERIFY(bench.open());
     QVERIFY(bench.link.OWreset());
-    QVERIFY(bench.link.OWwriteblock(address));
+    QVERIFY(bench.link.OWwriteblock(address, bench.image));
 
     const auto written = bench.memoryButton.memory.begin() + address;
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(&*written), 32), block);
@@ -282,7 +282,7 @@ void TestOneWireLink::writesBlockThatReadsBackIntact()
 
     std::fill_n(bench.image.bytes.begin() + address, 32, std::uint8_t(0x42));
     QVERIFY(bench.link.OWreset());
-    QVERIFY(bench.link.OWreadblock(address));
+    QVERIFY(bench.link.OWreadblock(address, bench.image));
     for (int i = 0; i < 32; ++i)
         QCOMPARE(bench.image[address + i], std::uint8_t(block[i]));
 }
@@ -325,7 +325,7 @@ void TestOneWireLink::failedWriteIsNotReportedAsDone()
         bench.adapter.leaveAfter(busBytes);
     bench.adapter.setShorted(shorted);
 
-    QCOMPARE(bench.link.OWwriteblock(0x40), written);
+    QCOMPARE(bench.link.OWwriteblock(0x40, bench.image), written);
     // A write reported as failed may still have reached the iButton when it
     // left after the copy; one reported as done always has. Either way the
     // page changes all at once or not at all.
@@ -345,7 +345,7 @@ void TestOneWireLink::blockCutShortIsNotRead()
     QVERIFY(bench.open());
     QVERIFY(bench.link.OWreset());
     bench.adapter.leaveAfter(20);
-    QVERIFY(!bench.link.OWreadblock(0x200));
+    QVERIFY(!bench.link.OWreadblock(0x200, bench.image));
     QVERIFY(std::all_of(bench.image.bytes.begin(), bench.image.bytes.end(),
                         [](auto b) { return b == 0; }));
 }
@@ -364,8 +364,8 @@ void TestOneWireLink::silentAdapterTimesOutEveryTransaction()
     QVERIFY(!bench.link.OWreset());
     QVERIFY(clock.elapsed() >= OneWireLink::replyTimeoutMs - 2);
     QVERIFY(!bench.link.OWreadSerial());
-    QVERIFY(!bench.link.OWreadblock(0x20));
-    QVERIFY(!bench.link.OWwriteblock(0x20));
+    QVERIFY(!bench.link.OWreadblock(0x20, bench.image));
+    QVERIFY(!bench.link.OWwriteblock(0x20, bench.image));
     QVERIFY(clock.elapsed() < 4 * OneWireLink::replyTimeoutMs + 1000);
     QCOMPARE(bench.link.rxCount(), 0);
     QVERIFY(bench.image.bytes == before.bytes);
@@ -413,7 +413,7 @@ void TestOneWireLink::throttledAdapterKeepsLinePace()
     QVERIFY(bench.link.OWreset());
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(bench.link.OWreadblock(0));
+    QVERIFY(bench.link.OWreadblock(0, bench.image));
     // 37 bytes down the line and one more byte time for the last answer,
     // then the presence check: 2 bytes down and the answer.
     const qint64 lineMinimumNs = (37 + 1 + 2 + 1) * Ds2480Emulator::byteTimeNs;

@@ -95,6 +95,7 @@ bool TestOperatorDevice::insertAndPresent(VirtualCard &card)
     if (!m_slot.insert(card) || !m_reader.connectCard() || m_reader.cardType() != 3
         || !m_reader.readSLEBlock(0, CardReader::sleSize))
         return false;
+    m_state.cardMark = m_reader.markCard();
     if (operatorcard::isBlankCard(m_reader.cardData))
         return m_cards.presentCardPIN(operatorcard::blankPSC);
     return m_cards.decodeSLEcard() && m_cards.presentCardPIN(m_state.cardPIN);

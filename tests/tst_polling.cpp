@@ -140,7 +140,7 @@ void TestPolling::managerCardsAreReadAndExported()
                             MsgIcon::None, MsgButtons::YesNo, MsgAnswer::No);
     p.form.Timer1_Timer();
     QCOMPARE(p.shown(), p.form.frameManager);
-    QCOMPARE(p.form.memoryImage()[capacity - 1], 0x99);
+    QCOMPARE(p.form.frameManager->image()[capacity - 1], 0x99);
     QVERIFY(p.status().endsWith(u" Manager's Smart Card"_s));
     QCOMPARE(p.form.frameManager->txtActivity->toPlainText(),
              u"05/03/24 09:15  Footfall Count  4021\n"_s);

@@ -2,8 +2,7 @@
 
 #include "activityexport.h"
 #include "activitylog.h"
-#include "cardreader/cardreader.h"
-#include "onewire/onewirelink.h"
+#include "media/mediasession.h"
 #include "platform/dialogs.h"
 #include "platform/named.h"
 #include "platform/numbers.h"
@@ -25,10 +24,9 @@ using platform::MsgAnswer;
 using platform::MsgButtons;
 using platform::MsgIcon;
 
-FrameManager::FrameManager(MemoryImage &memoryImage, const Registry &registry,
-                           CardReader &cardReader, OneWireLink &oneWireLink,
-                           const bool &iButtonPresent, platform::Dialogs &dialogs,
-                           QString dataFolder, const QString &dateFormat, QWidget *parent)
+FrameManager::FrameManager(const Registry &registry, CardReader &cardReader,
+                           OneWireLink &oneWireLink, platform::Dialogs &dialogs, QString dataFolder,
+                           const QString &dateFormat, QWidget *parent)
     : QGroupBox(QStringLiteral("Manager Smart Cards"), parent)
     , FrameActivity(named(new QGroupBox(QStringLiteral("Activity Data")), "FrameActivity"))
     , txtActivity(named(new QPlainTextEdit, "txtActivity"))
@@ -47,11 +45,9 @@ FrameManager::FrameManager(MemoryImage &memoryImage, const Registry &registry,
     , lblRecordNumber(valueLabel("lblRecordNumber", QStringLiteral("Record number")))
     , lblRecordCount(valueLabel("lblRecordCount", QStringLiteral("Record count")))
     , cmdBack(named(new QPushButton(QStringLiteral("Back to Main Options")), "cmdBack", 0))
-    , m_memoryImage(memoryImage)
     , m_registry(registry)
     , m_cardReader(cardReader)
     , m_oneWireLink(oneWireLink)
-    , m_iButtonPresent(iButtonPresent)
     , m_dialogs(dialogs)
     , m_dataFolder(std::move(dataFolder))
     , m_dateFormat(dateFormat)
@@ -104,9 +100,8 @@ void FrameManager::showActivityRecord(int n)
         return;
     }
     const std::optional<activity::Record> record
-            = n <= activity::recordCount(m_memoryImage)
-                      ? activity::locateRecord(m_memoryImage, n, m_cardSize)
-                      : std::nullopt;
+            = n <= activity::recordCount(*m_image) ? activity::locateRecord(*m_image, n, m_cardSize)
+                                                   : std::nullopt;
     if (!record) {
         txtActivity->setPlainText(QStringLiteral("Invalid Record Number or No Data"));
         lblRecordNumber->clear();
@@ -164,9 +159,14 @@ void FrameManager::cmdPrevious_Click()
         showNumberedRecord(previous);
 }
 
-FrameManager::MediumOutcome FrameManager::saveActivityData(bool fromIButton)
+FrameManager::MediumOutcome FrameManager::saveActivityData(std::span<const std::uint8_t> read,
+                                                           const ManagerMedium &medium)
 {
-    const int count = activity::recordCount(m_memoryImage);
+    const bool fromIButton = std::holds_alternative<RomId>(medium);
+    m_cardSize = fromIButton ? 0 : int(read.size());
+    m_image->bytes.fill(0);
+    std::copy_n(read.begin(), std::min(read.size(), m_image->bytes.size()), m_image->bytes.begin());
+    const int count = activity::recordCount(*m_image);
     if (count < 1) {
         lblRecordNumber->setText(QStringLiteral("0"));
         lblRecordCount->setText(QStringLiteral("0"));
@@ -178,26 +178,30 @@ FrameManager::MediumOutcome FrameManager::saveActivityData(bool fromIButton)
     lblRecordCount->setText(QString::number(count));
     showActivityRecord(1);
 
-    const QString medium = fromIButton ? QStringLiteral("I-Button") : QStringLiteral("Card");
+    const QString mediumName = fromIButton ? QStringLiteral("I-Button") : QStringLiteral("Card");
     if (!exportRecords()) {
         // The data exists only on the medium now: it must not be offered for clearing.
         m_dialogs.messageBox(QStringLiteral("The activity data was NOT saved to files.\r\n\r\n"
                                             "The %1 was left as it is.")
-                                     .arg(medium),
+                                     .arg(mediumName),
                              QStringLiteral("Error"), MsgIcon::Exclamation);
         return MediumOutcome::Kept;
     }
-    if (m_dialogs.messageBox(QStringLiteral("Data Saved to Files\r\n\r\nClear the %1?").arg(medium),
-                             QStringLiteral("Complete"), MsgIcon::None, MsgButtons::YesNo)
+    if (m_dialogs.messageBox(
+                QStringLiteral("Data Saved to Files\r\n\r\nClear the %1?").arg(mediumName),
+                QStringLiteral("Complete"), MsgIcon::None, MsgButtons::YesNo)
         != MsgAnswer::Yes)
         return MediumOutcome::Kept;
 
     // An empty medium: no records, the next record right after the header.
-    m_memoryImage[16] = 0;
-    m_memoryImage[17] = 0;
-    m_memoryImage[18] = 1;
-    m_memoryImage[19] = 0;
-    return fromIButton ? clearIButton() : clearCard();
+    MemoryImage &image = *m_image;
+    image[16] = 0;
+    image[17] = 0;
+    image[18] = 1;
+    image[19] = 0;
+    if (const auto *rom = std::get_if<RomId>(&medium))
+        return clearIButton(*rom);
+    return clearCard(std::get<CardMark>(medium));
 }
 
 bool FrameManager::exportRecords()
@@ -206,7 +210,7 @@ bool FrameManager::exportRecords()
     // time in the square of their number, far too long on a medium that holds
     // thousands of tiny or empty records.
     bool allWritten = true;
-    for (const activity::Record &record : activity::reachableRecords(m_memoryImage, m_cardSize)) {
+    for (const activity::Record &record : activity::reachableRecords(*m_image, m_cardSize)) {
         QString error;
         if (!activity::writeActivityRecord(record, m_registry, m_dateFormat == u"US", m_dataFolder,
                                            &error)) {
@@ -218,9 +222,14 @@ bool FrameManager::exportRecords()
     return allWritten;
 }
 
-FrameManager::MediumOutcome FrameManager::clearCard()
+FrameManager::MediumOutcome FrameManager::clearCard(const CardMark &card)
 {
-    std::copy_n(m_memoryImage.bytes.begin(), 256, m_cardReader.cardBuffer.begin());
+    // The card may have been swapped while the question was open.
+    if (m_cardReader.markCard() != card) {
+        reportChangedMedium(m_dialogs, Medium::Card);
+        return MediumOutcome::Kept;
+    }
+    std::copy_n(m_image->bytes.begin(), 256, m_cardReader.cardBuffer.begin());
     if (!m_cardReader.writeCardBlock(0, 255)) {
         Q_EMIT statusChanged(QStringLiteral("Card Write ERROR"));
         m_dialogs.messageBox(QStringLiteral("Error Writing Smart Card"), QStringLiteral("Error"),
@@ -233,16 +242,17 @@ FrameManager::MediumOutcome FrameManager::clearCard()
     return MediumOutcome::Cleared;
 }
 
-FrameManager::MediumOutcome FrameManager::clearIButton()
+FrameManager::MediumOutcome FrameManager::clearIButton(const RomId &rom)
 {
-    constexpr int memoryIButton = 0x0C;
-    if (!m_iButtonPresent || m_oneWireLink.familyCode() != memoryIButton)
+    if (m_oneWireLink.presentRom() != rom) {
+        reportChangedMedium(m_dialogs, Medium::IButton);
         return MediumOutcome::Kept;
-    m_memoryImage[0] = imagekind::managerIButton;
+    }
+    (*m_image)[0] = imagekind::managerIButton;
     MediumOutcome outcome = MediumOutcome::Cleared;
     for (int address = 0; address < 256; address += OneWireLink::blockSize) {
         Q_EMIT progressChanged(address * 100 / 256);
-        if (!m_oneWireLink.OWreset() || !m_oneWireLink.OWwriteblock(address)) {
+        if (!m_oneWireLink.OWreset() || !m_oneWireLink.OWwriteblock(address, *m_image)) {
             m_dialogs.messageBox(QStringLiteral("Error writing I-Button"), QStringLiteral("Error"),
                                  MsgIcon::Exclamation);
             outcome = MediumOutcome::ClearFailed;

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "cardreader/cardreader.h"
+#include "onewire/onewirelink.h"
+#include "settings/memoryimage.h"
+
 #include <QGroupBox>
 
-struct MemoryImage;
-class CardReader;
-class OneWireLink;
+#include <memory>
+#include <span>
+#include <variant>
+
 class Registry;
 namespace platform {
 class Dialogs;
@@ -13,29 +18,33 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
+// The manager medium an image was read from, as it was when read: a card
+// (read whole, so the image's length is its capacity) or a memory iButton.
+using ManagerMedium = std::variant<CardMark, RomId>;
+
 // The manager screen: the activity data read from a manager card or
-// I-Button, one record at a time.
+// I-Button, one record at a time. It keeps its own copy of the image it
+// shows, so other media read meanwhile do not change what it browses.
 class FrameManager : public QGroupBox
 {
     Q_OBJECT
 public:
     // dateFormat is the installation's DateFormat setting: "US" or another.
-    // iButtonPresent: an I-Button is on the reader now.
-    FrameManager(MemoryImage &memoryImage, const Registry &registry, CardReader &cardReader,
-                 OneWireLink &oneWireLink, const bool &iButtonPresent, platform::Dialogs &dialogs,
-                 QString dataFolder, const QString &dateFormat, QWidget *parent = nullptr);
+    FrameManager(const Registry &registry, CardReader &cardReader, OneWireLink &oneWireLink,
+                 platform::Dialogs &dialogs, QString dataFolder, const QString &dateFormat,
+                 QWidget *parent = nullptr);
 
     enum class MediumOutcome { Kept, Cleared, ClearFailed };
 
-    // After a manager medium was read into the memory image: shows record 1,
-    // appends every record to the site and unit files, and offers to clear
-    // the medium, but only when all of its data reached the files.
-    MediumOutcome saveActivityData(bool fromIButton);
+    // Takes the bytes read from a manager medium as the screen's image,
+    // shows record 1, appends every record to the site and unit files, and
+    // offers to clear the medium: only when all of its data reached the
+    // files, and only the very medium that was read.
+    MediumOutcome saveActivityData(std::span<const std::uint8_t> read, const ManagerMedium &medium);
 
-    // Shows record n (from 1) of the memory image; 0 clears the display.
+    // Shows record n (from 1) of the screen's image; 0 clears the display.
     void showActivityRecord(int n);
-    // The capacity of the card the image came from; 0 for an I-Button image.
-    void setCardSize(int cardSize) { m_cardSize = cardSize; }
+    const MemoryImage &image() const { return *m_image; }
 
     void cmdFirst_Click();
     void cmdLast_Click();
@@ -72,14 +81,13 @@ private:
     int shownNumber(const QLabel *label) const;
 
     bool exportRecords();
-    MediumOutcome clearCard();
-    MediumOutcome clearIButton();
+    MediumOutcome clearCard(const CardMark &card);
+    MediumOutcome clearIButton(const RomId &rom);
 
-    MemoryImage &m_memoryImage;
+    std::unique_ptr<MemoryImage> m_image = std::make_unique<MemoryImage>();
     const Registry &m_registry;
     CardReader &m_cardReader;
     OneWireLink &m_oneWireLink;
-    const bool &m_iButtonPresent;
     platform::Dialogs &m_dialogs;
     QString m_dataFolder;
     const QString &m_dateFormat;

@@ -48,19 +48,18 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , m_profile(dataFile(machine, "Tarnell.ini"))
     , m_cardReader(machine.scmCards, machine.chipdriveCards, machine.dialogs)
     , m_registry(machine.dataFolder, machine.dialogs, machine.random)
-    , m_oneWireLink(machine.serialPort, m_memoryImage)
+    , m_oneWireLink(machine.serialPort)
     , m_operatorCards(m_cardReader, machine.dialogs, machine.random, m_operatorState)
     , frameOptions(new FrameOptions)
     , framesetup(new Framesetup(m_registry, m_memoryImage, machine.dialogs, machine.dataFolder))
-    , frameOperator(
-              new FrameOperator(m_registry, m_operatorCards, m_operatorState, machine.dialogs,
-                                {m_settings.CompanyCode, m_settings.IButtonON, applicationTitle(),
-                                 [this](const QString &defaultText, int index) {
-                                     return m_language.getText(defaultText, index);
-                                 }}))
-    , frameManager(new FrameManager(m_memoryImage, m_registry, m_cardReader, m_oneWireLink,
-                                    m_iButtonPresent, machine.dialogs, machine.dataFolder,
-                                    m_settings.DateFormat))
+    , frameOperator(new FrameOperator(
+              m_registry, m_operatorCards, m_operatorState, m_session, machine.dialogs,
+              {m_settings.CompanyCode, m_settings.IButtonON, applicationTitle(),
+               [this](const QString &defaultText, int index) {
+                   return m_language.getText(defaultText, index);
+               }}))
+    , frameManager(new FrameManager(m_registry, m_cardReader, m_oneWireLink, machine.dialogs,
+                                    machine.dataFolder, m_settings.DateFormat))
     , frameAdmin(new FrameAdmin(m_registry, machine.dialogs))
     , frameStatus(named(new QGroupBox(QStringLiteral("Status")), "frameStatus"))
     , LabelSt(named(new QLabel, "LabelSt"))
@@ -181,6 +180,9 @@ bool Form1::Form_Load()
 
     loadCompanyNumber(m_settings, m_profile, dataFile(m_machine, "kxcc1.lf"));
     m_noCardReader = m_settings.IButtonON && !m_settings.CardON;
+    // Without the card poll, which says it otherwise, the status starts here.
+    if (m_noCardReader)
+        LabelSt->setText(noMediumText());
     // The setup screen was built with its default settings and "Gold".
     framesetup->cmdWrite[1]->setVisible(m_settings.ReadSetup);
     lblcompanyCode->setText(QString::number(m_settings.CompanyCode));
@@ -242,7 +244,7 @@ void Form1::showCardCheck(const CardCheck &check)
 {
     setCardButtonsEnabled(check.cardButtonsEnabled);
     if (check.closeOperatorPanel)
-        frameOperator->closePanel();
+        frameOperator->closePanelOf(Medium::Card);
     if (check.status)
         setStatus(*check.status);
 }
@@ -251,7 +253,8 @@ void Form1::connectMediaActions()
 {
     mediaWriter = new MediaWriter(
             m_cardReader, m_oneWireLink, m_memoryImage, m_registry, *framesetup, m_machine.dialogs,
-            {*Timer1, *Timer3, m_noCardReader, m_operatorState.cardInserted, m_iButtonPresent},
+            {m_session, *Timer1, *Timer3, m_noCardReader, m_settings.IButtonON,
+             m_operatorState.cardInserted, m_iButtonPresent},
             m_settings.CompanyCode, this);
     connect(mediaWriter, &MediaWriter::statusChanged, this, &Form1::setStatus);
     connect(mediaWriter, &MediaWriter::cardChecked, this, &Form1::showCardCheck);

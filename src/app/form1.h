@@ -2,6 +2,7 @@
 
 #include "cardreader/cardreader.h"
 #include "language.h"
+#include "media/mediasession.h"
 #include "onewire/onewirelink.h"
 #include "operator/operatorcards.h"
 #include "platform/iniprofile.h"
@@ -56,6 +57,7 @@ class Form1 : public QMainWindow
 
     // The program's state, made before the screens that are lent parts of it.
     MachineServices &m_machine;
+    MediaSession m_session;
     Settings m_settings;
     IniProfile m_profile;
     MemoryImage m_memoryImage;
@@ -145,17 +147,21 @@ private:
     void setCardButtonsEnabled(bool enabled);
     QString noMediumText() const;
     bool cardChanged();
+    void markCardHandled();
     void handleI2cCard();
     void readManagerCard(const QString &status);
     void handleOperatorCard();
-    bool readIButtonBlocks(int size);
-    void handleMemoryIButton();
+    bool readIButtonBlocks(MemoryImage &image, int size);
+    void handleMemoryIButton(const RomId &rom);
 
     std::unique_ptr<QLockFile> m_instanceLock;
     bool m_started = false;
     bool m_noCardReader = false;
-    bool m_inTimer1 = false;
-    bool m_inTimer3 = false;
     bool m_iButtonPortOK = false;
+    // What the card poll last found (card type, or -1 for a reader error):
+    // the screens follow the reader's changes, not its every tick.
+    int m_cardState = -2;
+    // The reader's insertion count of the card the poll handled last.
+    std::uint32_t m_handledInsertion = 0;
     QStackedWidget *m_operationFrames;
 };

@@ -1,6 +1,8 @@
 // The main window's two polls: inserting a card or touching an I-Button
 // anywhere in the program brings up the screen that fits the medium. They
-// live with the main window because they dispatch to every screen.
+// live with the main window because they dispatch to every screen. Each
+// tick holds the media session, so one poll's medium, screens and
+// questions are left alone by the other's.
 
 #include "form1.h"
 
@@ -20,6 +22,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
+#include <span>
+#include <utility>
 
 using platform::MsgIcon;
 
@@ -30,24 +35,6 @@ constexpr int cardWatchMs = 5000;
 constexpr int identityFamily = 0x01;
 constexpr int memoryFamily = 0x0C;
 constexpr int iButtonMemorySize = 8192;
-
-// Marks a poll as running for its whole tick, so a tick that arrives while
-// a message box or a transfer waits is skipped instead of nesting.
-class TickGuard
-{
-public:
-    explicit TickGuard(bool &running)
-        : m_running(running)
-    {
-        m_running = true;
-    }
-    ~TickGuard() { m_running = false; }
-    TickGuard(const TickGuard &) = delete;
-    TickGuard &operator=(const TickGuard &) = delete;
-
-private:
-    bool &m_running;
-};
 
 QString sizeText(int cardSize)
 {
@@ -86,9 +73,10 @@ void Form1::showProgress(int percent)
 
 void Form1::setCardButtonsEnabled(bool enabled)
 {
-    for (QPushButton *button :
-         {framesetup->cmdWrite[0], framesetup->cmdWrite[1], framesetup->cmdRead})
-        button->setEnabled(enabled);
+    framesetup->cmdRead->setEnabled(enabled);
+    // With the I-Button reader in use they write the I-Button on it too.
+    for (QPushButton *button : framesetup->cmdWrite)
+        button->setEnabled(enabled || m_settings.IButtonON);
 }
 
 QString Form1::noMediumText() const
@@ -111,29 +99,47 @@ bool Form1::cardChanged()
     return m_cardReader.waitForCardState(state) != 0;
 }
 
+void Form1::markCardHandled()
+{
+    m_operatorState.cardInserted = true;
+    m_handledInsertion = m_cardReader.cardInsertion();
+}
+
 void Form1::Timer1_Timer()
 {
-    if (m_inTimer1)
+    // While another action runs, a card put in waits for the tick after it.
+    const MediaSession::Hold hold = m_session.tryHold();
+    if (!hold || !cardChanged())
         return;
-    const TickGuard guard(m_inTimer1);
-    if (!cardChanged())
-        return;
-    if (!m_cardReader.connectCard()) {
-        setStatus(QStringLiteral("Card Reader Error"));
-        setCardButtonsEnabled(false);
-        return;
-    }
-    switch (m_cardReader.cardType()) {
-    case 0:
-        setStatus(noMediumText());
-        setCardButtonsEnabled(false);
+    const bool connected = m_cardReader.connectCard();
+    const int state = connected ? m_cardReader.cardType() : -1;
+    // Said once when the reader changes, not at every tick: the status line
+    // and the panel may be telling about an I-Button meanwhile.
+    const bool newState = std::exchange(m_cardState, state) != state;
+    // Another card may have gone in without the reader ever being seen empty.
+    if (m_operatorState.cardInserted && m_cardReader.cardInsertion() != m_handledInsertion)
         m_operatorState.cardInserted = false;
-        frameOperator->closePanel();
+    switch (state) {
+    case -1:
+        if (newState) {
+            setStatus(QStringLiteral("Card Reader Error"));
+            setCardButtonsEnabled(false);
+        }
+        break;
+    case 0:
+        m_operatorState.cardInserted = false;
+        if (newState) {
+            setStatus(noMediumText());
+            setCardButtonsEnabled(false);
+            frameOperator->closePanelOf(Medium::Card);
+        }
         break;
     case 1:
-        setStatus(QStringLiteral("Invalid Card Type"));
-        setCardButtonsEnabled(false);
         m_operatorState.cardInserted = false;
+        if (newState) {
+            setStatus(QStringLiteral("Invalid Card Type"));
+            setCardButtonsEnabled(false);
+        }
         break;
     case 2:
         handleI2cCard();
@@ -142,22 +148,23 @@ void Form1::Timer1_Timer()
         handleOperatorCard();
         break;
     default:
-        setStatus(QStringLiteral("Invalid Card Reader status"));
-        setCardButtonsEnabled(false);
+        if (newState) {
+            setStatus(QStringLiteral("Invalid Card Reader status"));
+            setCardButtonsEnabled(false);
+        }
     }
 }
 
 void Form1::handleI2cCard()
 {
-    bool &cardInserted = m_operatorState.cardInserted;
-    if (!cardInserted)
-        setStatus(sizeText(m_cardReader.cardSize()));
-    if (cardInserted || !m_cardReader.readCardBlock(0, setupImageSize - 1)) {
-        cardInserted = true;
+    if (m_operatorState.cardInserted)
         return;
-    }
+    setStatus(sizeText(m_cardReader.cardSize()));
     // Handled once, whatever the messages below let happen meanwhile.
-    cardInserted = true;
+    const bool read = m_cardReader.readCardBlock(0, setupImageSize - 1);
+    markCardHandled();
+    if (!read)
+        return;
     setCardButtonsEnabled(true);
     showOperationFrame(framesetup);
     m_registry.loadSitesDataFile();
@@ -199,34 +206,39 @@ void Form1::readManagerCard(const QString &status)
     frameManager->showActivityRecord(0);
     showOperationFrame(frameManager);
     frameManager->repaint();
+    // Only this card is cleared after the export, should another take its
+    // place while the question is open.
+    const std::optional<CardMark> mark = m_cardReader.markCard();
     // One read takes at most 32768 bytes: a card of 65536 is read in halves,
     // so its data can be exported like any other.
     const int size = m_cardReader.cardSize();
-    for (int first = 0; first < size; first += CardReader::maxBlock) {
-        if (!m_cardReader.readCardBlock(first, std::min(first + CardReader::maxBlock, size) - 1)) {
-            m_machine.dialogs.messageBox(QStringLiteral("Error Reading Card"),
-                                         QStringLiteral("Error"), MsgIcon::Critical);
-            return;
-        }
+    bool read = mark.has_value();
+    for (int first = 0; read && first < size; first += CardReader::maxBlock)
+        read = m_cardReader.readCardBlock(first, std::min(first + CardReader::maxBlock, size) - 1);
+    if (!read) {
+        m_machine.dialogs.messageBox(QStringLiteral("Error Reading Card"), QStringLiteral("Error"),
+                                     MsgIcon::Critical);
+        return;
     }
-    std::copy_n(m_cardReader.cardBuffer.begin(), size, m_memoryImage.bytes.begin());
     setStatus(status);
-    frameManager->setCardSize(size);
-    if (frameManager->saveActivityData(false) == FrameManager::MediumOutcome::Cleared)
+    const std::span<const std::uint8_t> card(m_cardReader.cardBuffer.data(), std::size_t(size));
+    if (frameManager->saveActivityData(card, *mark) == FrameManager::MediumOutcome::Cleared)
         Timer1->setInterval(1000);
 }
 
 void Form1::handleOperatorCard()
 {
+    // The screen is shown when the card goes in, not again at every tick:
+    // an I-Button touched meanwhile keeps the screen it brought up.
+    if (m_operatorState.cardInserted)
+        return;
     setStatus(QStringLiteral("SLE4442 smart card"));
     showOperationFrame(frameOperator);
     frameOperator->showCardMode();
-    bool &cardInserted = m_operatorState.cardInserted;
-    if (cardInserted)
-        return;
-    cardInserted = true;
+    markCardHandled();
     // A card that cannot be read is judged by nothing an earlier card left.
     const bool read = m_cardReader.readSLEBlock(0, CardReader::sleSize);
+    m_operatorState.cardMark = m_cardReader.markCard();
     if (read && operatorcard::isBlankCard(m_cardReader.cardData)) {
         if (m_operatorCards.presentCardPIN(operatorcard::blankPSC)) {
             m_machine.dialogs.messageBox(QStringLiteral("Blank Card"), QStringLiteral("Card"),
@@ -245,15 +257,16 @@ void Form1::handleOperatorCard()
 
 void Form1::Timer3_Timer()
 {
-    if (m_inTimer3 || m_oneWireLink.isWaiting())
+    // While another action runs, an I-Button touched waits for the tick after it.
+    const MediaSession::Hold hold = m_session.tryHold();
+    if (!hold)
         return;
-    const TickGuard guard(m_inTimer3);
     if (!m_oneWireLink.OWreset()) {
         // Said when the I-Button leaves, not every second: the status line
         // may be telling about a card meanwhile.
         if (m_iButtonPresent) {
             setStatus(noMediumText());
-            frameOperator->closePanel();
+            frameOperator->closePanelOf(Medium::IButton);
         }
         m_iButtonPresent = false;
         return;
@@ -264,33 +277,28 @@ void Form1::Timer3_Timer()
     m_iButtonPresent = true;
     if (!m_oneWireLink.OWreadSerial())
         return;
+    const RomId rom {m_oneWireLink.familyCode(), m_oneWireLink.serialBytes()};
     QString serial;
-    for (std::uint8_t byte : m_oneWireLink.serialBytes())
+    for (std::uint8_t byte : rom.serialBytes)
         serial += numbers::hex2(byte);
-    if (m_oneWireLink.familyCode() == identityFamily) {
-        const auto &bytes = m_oneWireLink.serialBytes();
-        const qint32 reference = bytes[4] * 256 + bytes[5];
+    if (rom.familyCode == identityFamily) {
+        const qint32 reference = rom.serialBytes[4] * 256 + rom.serialBytes[5];
         setStatus(QStringLiteral("S/No I-Button: %1 (%2)").arg(serial).arg(reference));
         showOperationFrame(frameOperator);
         frameOperator->showIButton(reference);
-    } else if (m_oneWireLink.familyCode() == memoryFamily) {
+    } else if (rom.familyCode == memoryFamily) {
         setStatus(QStringLiteral("Memory I-Button: ") + serial);
-        // The setup buttons write an I-Button on the reader even when the
-        // card poll disabled them for want of a card.
-        framesetup->cmdWrite[0]->setEnabled(true);
-        framesetup->cmdWrite[1]->setEnabled(true);
-        handleMemoryIButton();
+        handleMemoryIButton(rom);
     }
 }
 
-bool Form1::readIButtonBlocks(int size)
+bool Form1::readIButtonBlocks(MemoryImage &image, int size)
 {
     for (int address = OneWireLink::blockSize; address < size; address += OneWireLink::blockSize) {
         showProgress(address * 100 / size);
-        if (!m_oneWireLink.OWreset() || !m_oneWireLink.OWreadblock(address)) {
+        if (!m_oneWireLink.OWreset() || !m_oneWireLink.OWreadblock(address, image)) {
             showProgress(0);
-            // Nothing is shown or exported from a part read: the rest of the
-            // image would be an earlier medium's.
+            // Nothing is shown or exported from a part read.
             m_machine.dialogs.messageBox(QStringLiteral("I-Button read error"),
                                          QStringLiteral("Error"), MsgIcon::Exclamation);
             return false;
@@ -300,21 +308,26 @@ bool Form1::readIButtonBlocks(int size)
     return true;
 }
 
-void Form1::handleMemoryIButton()
+void Form1::handleMemoryIButton(const RomId &rom)
 {
-    if (!m_oneWireLink.OWreset() || !m_oneWireLink.OWreadblock(0))
+    // Read into an image of its own: the setup screen's stays as it is
+    // until a whole setup image has come.
+    const auto image = std::make_unique<MemoryImage>();
+    if (!m_oneWireLink.OWreset() || !m_oneWireLink.OWreadblock(0, *image))
         return;
-    if (m_memoryImage[0] == imagekind::setupIButton) {
-        if (!readIButtonBlocks(setupImageSize))
+    if ((*image)[0] == imagekind::setupIButton) {
+        if (!readIButtonBlocks(*image, setupImageSize))
             return;
+        std::copy_n(image->bytes.begin(), setupImageSize, m_memoryImage.bytes.begin());
         framesetup->decodeMemory(setup::ImageSource::IButton);
         showOperationFrame(framesetup);
-    } else if (m_memoryImage[0] == imagekind::managerIButton) {
-        if (!readIButtonBlocks(iButtonMemorySize))
+    } else if ((*image)[0] == imagekind::managerIButton) {
+        if (!readIButtonBlocks(*image, iButtonMemorySize))
             return;
         frameManager->showActivityRecord(0);
         showOperationFrame(frameManager);
         frameManager->repaint();
-        frameManager->saveActivityData(true);
+        const std::span<const std::uint8_t> memory(image->bytes.data(), iButtonMemorySize);
+        frameManager->saveActivityData(memory, rom);
     }
 }

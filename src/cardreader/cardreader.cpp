@@ -104,6 +104,9 @@ bool CardReader::connectCard()
     std::int32_t attribute = 0;
     if (getCardAttrib(hMCard, cardTypeAttribute, attribute) != success)
         return false;
+    std::uint32_t state = 0;
+    if (waitForCardState(state) == success)
+        m_insertion = state >> 16;
     switch (attribute) {
     case 14:
         m_cardType = 2;
@@ -219,4 +222,18 @@ CardResult CardReader::waitForCardState(std::uint32_t &state)
 {
     // Only the SCM library offers this call, whatever the reader.
     return m_scm.MCardWaitForCardState(hMCardContext, 1, state, 0);
+}
+
+std::optional<CardMark> CardReader::markCard()
+{
+    CardMark mark;
+    std::uint32_t state = 0;
+    if (waitForCardState(state) != success)
+        return std::nullopt;
+    mark.insertion = state >> 16;
+    auto length = std::uint32_t(CardMark::headerSize);
+    if (library().MCardReadMemory(hMCard, 0, 0, mark.header.data(), length) != success
+        || length != CardMark::headerSize)
+        return std::nullopt;
+    return mark;
 }

@@ -6,10 +6,21 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 class Dialogs;
 }
+
+// What tells the card in the reader from any other: the reader's count of
+// insertions and removals when it went in, and its first bytes.
+struct CardMark
+{
+    static constexpr int headerSize = 64;
+    std::uint32_t insertion = 0;
+    std::array<std::uint8_t, headerSize> header {};
+    bool operator==(const CardMark &) const = default;
+};
 
 // The card reader service: one PC/SC context, one memory-card context on
 // the first suitable reader, one connection to the card in it, and byte
@@ -47,6 +58,14 @@ public:
     platform::CardResult waitForCardState(std::uint32_t &state);
     // The card-type attribute of the connected card: 0 while it answers.
     platform::CardResult connectedCardAttribute();
+    // The reader's count of insertions and removals when the card found by
+    // the last connect went in: another card, another count.
+    std::uint32_t cardInsertion() const { return m_insertion; }
+    // The connected card's mark, read now; nothing when the card has gone
+    // or cannot be read. An action that asks a question before it writes
+    // compares the marks taken before and after it, and the card buffers
+    // are left alone.
+    std::optional<CardMark> markCard();
 
     const QString &readerName() const { return m_readerName; }
     bool chipdriveReader() const { return m_chipdriveReader; }
@@ -77,4 +96,5 @@ private:
     bool m_chipdriveReader = false;
     int m_cardType = 0;
     int m_cardSize = 0;
+    std::uint32_t m_insertion = 0;
 };

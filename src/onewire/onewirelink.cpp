@@ -71,11 +71,10 @@ std::uint8_t oneWireCrc8(const std::uint8_t *bytes, std::size_t count)
     return crc;
 }
 
-OneWireLink::OneWireLink(platform::SerialPort &port, MemoryImage &memoryImage, QObject *parent)
+OneWireLink::OneWireLink(platform::SerialPort &port, QObject *parent)
     : QObject(parent)
     , Timer2(new QTimer(this))
     , m_port(port)
-    , m_memoryImage(memoryImage)
 {
     Timer2->setObjectName(QStringLiteral("Timer2"));
     Timer2->setSingleShot(true);
@@ -172,12 +171,19 @@ bool OneWireLink::OWreadSerial()
     return true;
 }
 
+std::optional<RomId> OneWireLink::presentRom()
+{
+    if (!OWreset() || !OWreadSerial())
+        return std::nullopt;
+    return RomId {m_familyCode, m_serialBytes};
+}
+
 bool OneWireLink::blockFits(int address)
 {
     return address >= 0 && address + blockSize <= MemoryImage::size;
 }
 
-bool OneWireLink::OWreadblock(int address)
+bool OneWireLink::OWreadblock(int address, MemoryImage &image)
 {
     if (!blockFits(address))
         return false;
@@ -193,21 +199,21 @@ bool OneWireLink::OWreadblock(int address)
     // reading all ones, which look like data: it must still be there.
     if (!OWreset())
         return false;
-    std::copy(block.begin(), block.end(), m_memoryImage.bytes.begin() + address);
+    std::copy(block.begin(), block.end(), image.bytes.begin() + address);
     return true;
 }
 
-bool OneWireLink::OWwriteblock(int address)
+bool OneWireLink::OWwriteblock(int address, const MemoryImage &image)
 {
     if (!blockFits(address))
         return false;
     QByteArray bus = byteString({skipRom, writeScratchpad});
     bus.append(addressBytes(address));
     for (int i = 0; i < blockSize; ++i)
-        bus.append(char(m_memoryImage[address + i]));
+        bus.append(char(image[address + i]));
     if (!exchange(bus, int(bus.size())) || !OWreset())
         return false;
-    if (!scratchpadHoldsBlock(address) || !OWreset())
+    if (!scratchpadHoldsBlock(address, image) || !OWreset())
         return false;
     QByteArray copy = byteString({skipRom, copyScratchpad});
     copy.append(addressBytes(address));
@@ -233,12 +239,12 @@ bool OneWireLink::readScratchpadOf(int address, std::uint8_t endingStatus, int d
            && m_rxBuffer[std::size_t(echoed) + 2] == endingStatus;
 }
 
-bool OneWireLink::scratchpadHoldsBlock(int address)
+bool OneWireLink::scratchpadHoldsBlock(int address, const MemoryImage &image)
 {
     if (!readScratchpadOf(address, scratchpadFull, blockSize))
         return false;
     const auto data = m_rxBuffer.begin() + scratchpadDataOffset;
-    return std::equal(data, data + blockSize, m_memoryImage.bytes.begin() + address);
+    return std::equal(data, data + blockSize, image.bytes.begin() + address);
 }
 
 bool OneWireLink::scratchpadCopied(int address)

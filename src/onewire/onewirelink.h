@@ -7,12 +7,21 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 class SerialPort;
 }
 class QEventLoop;
 class QTimer;
+
+// The ROM of one iButton: what tells it from any other.
+struct RomId
+{
+    int familyCode = 0;
+    std::array<std::uint8_t, 6> serialBytes {}; // most significant first
+    bool operator==(const RomId &) const = default;
+};
 
 // The byte-level link to the DS2480B serial 1-Wire adapter and the 1-Wire
 // transactions the program makes with iButtons. Each transaction sends its
@@ -28,7 +37,7 @@ class OneWireLink : public QObject
 {
     Q_OBJECT
 public:
-    OneWireLink(platform::SerialPort &port, MemoryImage &memoryImage, QObject *parent = nullptr);
+    OneWireLink(platform::SerialPort &port, QObject *parent = nullptr);
     ~OneWireLink() override;
 
     static constexpr int rxCapacity = 16001;
@@ -52,16 +61,20 @@ public:
     // Reads the ROM of the one iButton on the bus into familyCode() and
     // serialBytes(); false (and both unchanged) unless the ROM's CRC holds.
     bool OWreadSerial();
-    // Reads the 32 bytes at iButton address into the memory image at the
-    // same address. The iButton must still answer a reset afterwards, so a
+    // Resets the bus and reads the ROM of the iButton on it; nothing when
+    // none answers. An action that asks a question before it writes
+    // compares the ROMs read before and after it.
+    std::optional<RomId> presentRom();
+    // Reads the 32 bytes at iButton address into image at the same
+    // address. The iButton must still answer a reset afterwards, so a
     // block cut short by its removal is not taken; the image is untouched
     // on failure.
-    bool OWreadblock(int address);
-    // Writes the 32 bytes of the memory image at address (a multiple of 32)
+    bool OWreadblock(int address, MemoryImage &image);
+    // Writes the 32 bytes of image at address (a multiple of 32)
     // to the iButton through its scratchpad. True only when the scratchpad
     // held exactly that address and those bytes before the copy was
     // authorised, and the scratchpad's AA flag then showed the copy done.
-    bool OWwriteblock(int address);
+    bool OWwriteblock(int address, const MemoryImage &image);
 
     // True while a send waits for its reply.
     bool isWaiting() const { return m_wait != nullptr; }
@@ -82,12 +95,11 @@ private:
     // came back as sent (a written byte reads back from the bus unchanged).
     bool exchange(const QByteArray &busBytes, int echoedBytes);
     bool readScratchpadOf(int address, std::uint8_t endingStatus, int dataBytes);
-    bool scratchpadHoldsBlock(int address);
+    bool scratchpadHoldsBlock(int address, const MemoryImage &image);
     bool scratchpadCopied(int address);
     static bool blockFits(int address);
 
     platform::SerialPort &m_port;
-    MemoryImage &m_memoryImage;
     std::array<std::uint8_t, rxCapacity> m_rxBuffer {};
     int m_rxCount = 0;
     int m_expected = 0;

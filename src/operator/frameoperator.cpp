@@ -38,7 +38,8 @@ QLabel *instruction(const char *name)
 } // namespace
 
 FrameOperator::FrameOperator(Registry &registry, OperatorCards &cards, OperatorCardState &state,
-                             platform::Dialogs &dialogs, OperatorSettings settings, QWidget *parent)
+                             MediaSession &session, platform::Dialogs &dialogs,
+                             OperatorSettings settings, QWidget *parent)
     : QGroupBox(QStringLiteral("Operator Smart Cards"), parent)
     , LabelOSC(instruction("LabelOSC"))
     , LabelOSC2(instruction("LabelOSC2"))
@@ -59,6 +60,7 @@ FrameOperator::FrameOperator(Registry &registry, OperatorCards &cards, OperatorC
     , m_registry(registry)
     , m_cards(cards)
     , m_state(state)
+    , m_session(session)
     , m_dialogs(dialogs)
     , m_settings(std::move(settings))
 {
@@ -190,7 +192,7 @@ void FrameOperator::showBlankCard()
     chkClockIn->setChecked(false);
     lblNameCode->hide();
     LabelCardNo->hide();
-    FrameCard->show();
+    openPanelFor(Medium::Card);
     txtName->setFocus();
 }
 
@@ -200,7 +202,7 @@ void FrameOperator::showOperatorCard()
     FrameCard->setTitle(m_settings.getText(QStringLiteral("Edit Card Options"), 123));
     showNumberCaption(m_settings.getText(QStringLiteral("Card Number"), 124),
                       QStringLiteral("Card number"));
-    FrameCard->show();
+    openPanelFor(Medium::Card);
     lblNameCode->show();
     LabelCardNo->show();
 
@@ -249,7 +251,7 @@ void FrameOperator::showIButton(qint32 reference)
     m_state.existingCard = false;
     FrameCard->setTitle(QStringLiteral("Edit I-Button"));
     showNumberCaption(QStringLiteral("Ref Number"), QStringLiteral("Reference number"));
-    FrameCard->show();
+    openPanelFor(Medium::IButton);
     lblNameCode->show();
     LabelCardNo->show();
     showIButtonMode();
@@ -277,9 +279,22 @@ void FrameOperator::showNumberCaption(const QString &caption, const QString &des
     lblNameCode->setAccessibleDescription(description);
 }
 
+void FrameOperator::openPanelFor(Medium medium)
+{
+    m_panelMedium = medium;
+    FrameCard->show();
+}
+
 void FrameOperator::closePanel()
 {
+    m_panelMedium.reset();
     FrameCard->hide();
+}
+
+void FrameOperator::closePanelOf(Medium medium)
+{
+    if (m_panelMedium == medium)
+        closePanel();
 }
 
 void FrameOperator::CancelButton_Click()
@@ -320,6 +335,10 @@ void FrameOperator::cmdPgm_Click()
         if (!confirm(QStringLiteral("Insert New Smart Card to Programme")) || !m_state.cardInserted)
             return;
     }
+    // Taken after that question: the card poll handles the card put in.
+    const MediaSession::Hold hold = holdForUser(m_session, m_dialogs);
+    if (!hold)
+        return;
     const CardEntry entry = entryFromPanel();
     if (m_state.existingCard)
         programExistingCard(entry, panelReference());
@@ -395,6 +414,10 @@ void FrameOperator::programExistingCard(const CardEntry &edited, qint32 referenc
 
 void FrameOperator::cmdAddIbutton_Click()
 {
+    // The I-Button poll leaves the panel alone while the name is taken in.
+    const MediaSession::Hold hold = holdForUser(m_session, m_dialogs);
+    if (!hold)
+        return;
     const QString name = txtName->text();
     if (m_state.existingCard) {
         const int slot = findCard(panelReference());
@@ -424,6 +447,9 @@ void FrameOperator::cmdAddIbutton_Click()
 
 void FrameOperator::cmdBlank_Click()
 {
+    const MediaSession::Hold hold = holdForUser(m_session, m_dialogs);
+    if (!hold)
+        return;
     if (m_dialogs.messageBox(QStringLiteral("Blank this Card ?"), QStringLiteral("Please Confirm"),
                              MsgIcon::Question, MsgButtons::YesNo)
         == MsgAnswer::Yes)

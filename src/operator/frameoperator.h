@@ -1,9 +1,12 @@
 #pragma once
 
+#include "media/mediasession.h"
+
 #include <QGroupBox>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class OperatorCards;
 class Registry;
@@ -37,7 +40,8 @@ class FrameOperator : public QGroupBox
     Q_OBJECT
 public:
     FrameOperator(Registry &registry, OperatorCards &cards, OperatorCardState &state,
-                  platform::Dialogs &dialogs, OperatorSettings settings, QWidget *parent = nullptr);
+                  MediaSession &session, platform::Dialogs &dialogs, OperatorSettings settings,
+                  QWidget *parent = nullptr);
 
     QLabel *LabelOSC;
     QLabel *LabelOSC2;
@@ -78,8 +82,10 @@ public:
     void showOperatorCard();
     // An identity I-Button with its reference number.
     void showIButton(qint32 reference);
-    // The medium has gone.
     void closePanel();
+    // That medium has gone: the panel closes if it was opened for it, so a
+    // card taken out leaves an I-Button's panel open, and the other way round.
+    void closePanelOf(Medium medium);
 
     // The option ticks of the operator selected on the administration screen.
     void showFlags(qint32 flagBits);
@@ -107,9 +113,13 @@ private:
     bool refuseFullRegistry();
     void reloadCards();
 
+    void openPanelFor(Medium medium);
+
     Registry &m_registry;
     OperatorCards &m_cards;
     OperatorCardState &m_state;
+    MediaSession &m_session;
     platform::Dialogs &m_dialogs;
     OperatorSettings m_settings;
+    std::optional<Medium> m_panelMedium; // what the open panel was opened for
 };

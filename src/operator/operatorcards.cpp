@@ -1,6 +1,6 @@
 #include "operatorcards.h"
 
-#include "cardreader/cardreader.h"
+#include "media/mediasession.h"
 #include "platform/dialogs.h"
 #include "registry/registry.h"
 
@@ -67,7 +67,33 @@ bool OperatorCards::presentCardPIN(const Psc &recordPIN)
     return m_state.pinAccepted;
 }
 
+bool OperatorCards::handledCardInReader()
+{
+    if (m_state.cardMark && m_reader.markCard() == m_state.cardMark)
+        return true;
+    reportChangedMedium(m_dialogs, Medium::Card);
+    return false;
+}
+
 bool OperatorCards::encodeSLEcard(const CardEntry &entry, int companyCode)
+{
+    if (!handledCardInReader())
+        return false;
+    const bool programmed = programCard(entry, companyCode);
+    m_state.cardMark = m_reader.markCard(); // the card as the write left it
+    return programmed;
+}
+
+bool OperatorCards::blankSLEcard()
+{
+    if (!handledCardInReader())
+        return false;
+    const bool blanked = blankCard();
+    m_state.cardMark = m_reader.markCard();
+    return blanked;
+}
+
+bool OperatorCards::programCard(const CardEntry &entry, int companyCode)
 {
     if (!m_state.pinAccepted) {
         showError(QStringLiteral("Error writing PIN to the smart card"));
@@ -112,7 +138,7 @@ bool OperatorCards::decodeSLEcard()
     return true;
 }
 
-bool OperatorCards::blankSLEcard()
+bool OperatorCards::blankCard()
 {
     if (!m_state.pinAccepted) {
         showError(QStringLiteral("Error Erasing PIN on the smart card"));

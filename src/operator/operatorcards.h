@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cardreader/cardreader.h"
 #include "operatorcard.h"
 
 #include <QString>
@@ -42,13 +43,18 @@ struct OperatorCardState
 
     // Set by the card poll: the card in the reader has been handled.
     bool cardInserted = false;
+    // The handled operator card as the poll read it, and as the last write
+    // left it: writes go to that card only.
+    std::optional<CardMark> cardMark;
     // The medium presented belongs to a registered operator.
     bool existingCard = false;
 };
 
 // Writing, reading and blanking the operator record of the SLE4442 card in
 // the reader. They report to the user themselves; a write is reported done
-// only when the card reads back what was written.
+// only when the card reads back what was written. Writes go only to the
+// card the poll handled (`cardMark`): another card put in meanwhile is left
+// alone.
 class OperatorCards
 {
 public:
@@ -73,6 +79,9 @@ public:
     bool blankSLEcard();
 
 private:
+    bool handledCardInReader();
+    bool programCard(const CardEntry &entry, int companyCode);
+    bool blankCard();
     // Writes the record range of cardData; on failure puts the card's
     // previous bytes and PSC back. False when the write failed.
     bool writeRecordOrRestore(const operatorcard::Psc &oldPIN,

@@ -67,7 +67,9 @@ public:
                                       const std::uint8_t *oldPin, std::uint8_t oldLength,
                                       const std::uint8_t *newPin, std::uint8_t newLength)
             = 0;
-    // 0 while the card that was connected is still in the reader.
+    // 0 while the card that was connected is still in the reader. state: 1
+    // when a card is in, and in the high word the reader's count of
+    // insertions and removals, which differs for every card put in.
     virtual CardResult MCardWaitForCardState(CardHandle mcardContext, std::uint32_t expectedState,
                                              std::uint32_t &state, std::uint32_t timeoutMs)
             = 0;

@@ -259,7 +259,9 @@ CardResult PcscMemoryCards::MCardWaitForCardState(CardHandle mcardContext, std::
     ReaderState now;
     if (const CardResult rv = readerState(*chosen, now); rv != success)
         return rv;
-    state = now.present ? 1 : 0;
+    // As pcsc-lite's event state: the count of insertions and removals in
+    // the high word, so a card put in after another tells itself apart.
+    state = now.eventCount << 16 | (now.present ? 1U : 0U);
     const bool sameCard = now.present && m_connection && m_connection->readerContext == mcardContext
                           && m_connection->eventCount == now.eventCount;
     return sameCard ? success : removedCard;

@@ -3,6 +3,7 @@
 #include "cardreader/cardcheck.h"
 #include "cardreader/cardreader.h"
 #include "framesetup.h"
+#include "media/mediasession.h"
 #include "memorycodec.h"
 #include "onewire/onewirelink.h"
 #include "platform/dialogs.h"
@@ -91,30 +92,43 @@ MediaWriter::MediaWriter(CardReader &cardReader, OneWireLink &oneWireLink, Memor
 
 bool MediaWriter::checkCard()
 {
-    const CardCheck check = checkCards(m_cardReader, false, false);
+    const CardCheck check = checkCards(m_cardReader, false, m_polls.iButtonON);
     Q_EMIT cardChecked(check);
     return check.i2cCard;
 }
 
 bool MediaWriter::confirmCardWrite()
 {
+    const std::optional<CardMark> asked = m_cardReader.markCard();
     if (m_dialogs.messageBox(QStringLiteral("Programme Smart Card ?"), QStringLiteral("Confirm"),
                              MsgIcon::None, MsgButtons::OkCancel)
-        == MsgAnswer::Ok)
-        return true;
-    m_cardReader.forgetCard(); // the next poll looks at the card again
-    Q_EMIT statusChanged(QString());
-    return false;
+        != MsgAnswer::Ok) {
+        m_cardReader.forgetCard(); // the next poll looks at the card again
+        Q_EMIT statusChanged(QString());
+        return false;
+    }
+    // The card may have been swapped while the question was open.
+    if (!asked || m_cardReader.markCard() != asked) {
+        reportChangedMedium(m_dialogs, Medium::Card);
+        return false;
+    }
+    return true;
 }
 
-bool MediaWriter::writeCardImage(int last)
+std::unique_ptr<MemoryImage> MediaWriter::composeSetupImage()
 {
-    std::copy_n(m_memoryImage.bytes.begin(), last + 1, m_cardReader.cardBuffer.begin());
+    m_setupScreen.encodeMemory();
+    return std::make_unique<MemoryImage>(m_memoryImage);
+}
+
+bool MediaWriter::writeCardImage(const MemoryImage &image, int last)
+{
+    std::copy_n(image.bytes.begin(), last + 1, m_cardReader.cardBuffer.begin());
     if (!m_cardReader.writeCardBlock(0, last))
         return false;
     // The reader confirms the transfer, not the chip's memory: read it back.
     return m_cardReader.readCardBlock(0, setupImageSize - 1)
-           && std::equal(m_memoryImage.bytes.begin(), m_memoryImage.bytes.begin() + last + 1,
+           && std::equal(image.bytes.begin(), image.bytes.begin() + last + 1,
                          m_cardReader.cardBuffer.begin());
 }
 
@@ -125,6 +139,13 @@ void MediaWriter::readBack(const QString &status)
     m_setupScreen.decodeMemory(setup::ImageSource::SmartCard);
 }
 
+void MediaWriter::reportCardWriteError(const QString &message)
+{
+    Q_EMIT statusChanged(QStringLiteral("Card Write ERROR"));
+    m_dialogs.messageBox(message, QStringLiteral("Error"), MsgIcon::Exclamation,
+                         MsgButtons::OkCancel);
+}
+
 bool MediaWriter::confirmIButtonWrite()
 {
     if (m_oneWireLink.familyCode() != iButtonFamily) {
@@ -132,16 +153,24 @@ bool MediaWriter::confirmIButtonWrite()
                              MsgIcon::Exclamation);
         return false;
     }
-    return m_dialogs.messageBox(QStringLiteral("Programme I-button ?"), QStringLiteral("Confirm"),
-                                MsgIcon::None, MsgButtons::OkCancel)
-           == MsgAnswer::Ok;
+    const std::optional<RomId> asked = m_oneWireLink.presentRom();
+    if (m_dialogs.messageBox(QStringLiteral("Programme I-button ?"), QStringLiteral("Confirm"),
+                             MsgIcon::None, MsgButtons::OkCancel)
+        != MsgAnswer::Ok)
+        return false;
+    // Another iButton may have been touched while the question was open.
+    if (!asked || m_oneWireLink.presentRom() != asked) {
+        reportChangedMedium(m_dialogs, Medium::IButton);
+        return false;
+    }
+    return true;
 }
 
-void MediaWriter::writeIButton(int imageSize)
+void MediaWriter::writeIButton(const MemoryImage &image, int imageSize)
 {
     for (int address = 0; address < imageSize; address += OneWireLink::blockSize) {
         Q_EMIT progressChanged(address * 100 / imageSize);
-        if (!m_oneWireLink.OWreset() || !m_oneWireLink.OWwriteblock(address)) {
+        if (!m_oneWireLink.OWreset() || !m_oneWireLink.OWwriteblock(address, image)) {
             m_dialogs.messageBox(QStringLiteral("Error writing I-Button"), QStringLiteral("Error"),
                                  MsgIcon::Exclamation);
             break;
@@ -152,13 +181,15 @@ void MediaWriter::writeIButton(int imageSize)
 
 void MediaWriter::cmdWrite_Click(int index)
 {
+    const MediaSession::Hold hold = holdForUser(m_polls.session, m_dialogs);
+    if (!hold)
+        return;
     if (m_polls.iButtonPresent) {
         const IButtonPollPause pause(m_polls.Timer3);
-        if (!confirmIButtonWrite())
-            return;
-        m_setupScreen.encodeMemory();
-        m_memoryImage[0] = index == 1 ? imagekind::readSetupIButton : imagekind::setupIButton;
-        writeIButton(setupImageSize);
+        const auto image = composeSetupImage();
+        (*image)[0] = index == 1 ? imagekind::readSetupIButton : imagekind::setupIButton;
+        if (confirmIButtonWrite())
+            writeIButton(*image, setupImageSize);
         return;
     }
 
@@ -166,20 +197,17 @@ void MediaWriter::cmdWrite_Click(int index)
     Q_EMIT statusChanged(QStringLiteral("Writing Card"));
     m_setupScreen.enableSetupButtons(false);
     if (checkCard()) {
-        m_setupScreen.encodeMemory();
+        const auto image = composeSetupImage();
         if (index == 1)
-            m_memoryImage[0] = imagekind::readSetupCard;
+            (*image)[0] = imagekind::readSetupCard;
         if (confirmCardWrite()) {
-            if (writeCardImage(setupImageSize - 1)) {
+            if (writeCardImage(*image, setupImageSize - 1)) {
                 readBack(QStringLiteral("Card Write Complete"));
                 m_dialogs.messageBox(QStringLiteral("Smart Card Programmed OK"),
                                      QStringLiteral("Card"), MsgIcon::None);
                 m_polls.Timer1.setInterval(afterTransferMs);
             } else {
-                Q_EMIT statusChanged(QStringLiteral("Card Write ERROR"));
-                m_dialogs.messageBox(QStringLiteral("Error Programming Smart Card"),
-                                     QStringLiteral("Error"), MsgIcon::Exclamation,
-                                     MsgButtons::OkCancel);
+                reportCardWriteError(QStringLiteral("Error Programming Smart Card"));
             }
         }
     }
@@ -188,6 +216,9 @@ void MediaWriter::cmdWrite_Click(int index)
 
 void MediaWriter::cmdRead_Click()
 {
+    const MediaSession::Hold hold = holdForUser(m_polls.session, m_dialogs);
+    if (!hold)
+        return;
     const CardPollPause pause(m_polls, false);
     Q_EMIT statusChanged(QStringLiteral("Reading Card"));
     if (!checkCard())
@@ -204,12 +235,15 @@ void MediaWriter::cmdRead_Click()
 
 void MediaWriter::cmdManager_Click(const ManagerChoice &choice)
 {
+    const MediaSession::Hold hold = holdForUser(m_polls.session, m_dialogs);
+    if (!hold)
+        return;
+    auto image = std::make_unique<MemoryImage>();
     if (m_polls.iButtonPresent) {
         const IButtonPollPause pause(m_polls.Timer3);
-        if (!confirmIButtonWrite())
-            return;
-        encodeMemoryM(choice, true, 0, m_companyCode, m_registry, m_memoryImage);
-        writeIButton(256);
+        encodeMemoryM(choice, true, 0, m_companyCode, m_registry, *image);
+        if (confirmIButtonWrite())
+            writeIButton(*image, 256);
         return;
     }
 
@@ -223,49 +257,49 @@ void MediaWriter::cmdManager_Click(const ManagerChoice &choice)
                              QStringLiteral("Error"), MsgIcon::Critical);
         return;
     }
-    encodeMemoryM(choice, false, size, m_companyCode, m_registry, m_memoryImage);
+    encodeMemoryM(choice, false, size, m_companyCode, m_registry, *image);
     if (!confirmCardWrite())
         return;
-    if (writeCardImage(255)) {
+    if (writeCardImage(*image, 255)) {
         readBack(QStringLiteral("Card Write Complete"));
         m_dialogs.messageBox(QStringLiteral("Smart Card Programmed OK"), QStringLiteral("Card"),
                              MsgIcon::None);
         m_polls.Timer1.setInterval(afterTransferMs);
     } else {
-        Q_EMIT statusChanged(QStringLiteral("Card Write ERROR"));
-        m_dialogs.messageBox(QStringLiteral("Error Writing Smart Card"), QStringLiteral("Error"),
-                             MsgIcon::Exclamation, MsgButtons::OkCancel);
+        reportCardWriteError(QStringLiteral("Error Writing Smart Card"));
     }
 }
 
 void MediaWriter::writeInstallerCard(int sitePosition, const QString &unitNumberText)
 {
+    const MediaSession::Hold hold = holdForUser(m_polls.session, m_dialogs);
+    if (!hold)
+        return;
     const CardPollPause pause(m_polls, true);
     Q_EMIT statusChanged(QStringLiteral("Writing Card"));
     if (!checkCard())
         return;
-    m_setupScreen.encodeMemory();
-    m_memoryImage[0] = imagekind::installerCard;
-    m_memoryImage[1] = 0x86;
+    const auto image = composeSetupImage();
+    MemoryImage &installer = *image;
+    installer[0] = imagekind::installerCard;
+    installer[1] = 0x86;
     const qint32 site = m_registry.siteNumberAt(sitePosition) & 0xFFFF;
-    m_memoryImage[2] = std::uint8_t(site >> 8);
-    m_memoryImage[3] = std::uint8_t(site & 0xFF);
+    installer[2] = std::uint8_t(site >> 8);
+    installer[3] = std::uint8_t(site & 0xFF);
     // A number beyond 32 bits reads as 0, like any unreadable number.
     const qint32 unit = numbers::readInt32(unitNumberText).value_or(0) & 0xFFFF;
-    m_memoryImage[4] = std::uint8_t(unit >> 8);
-    m_memoryImage[5] = std::uint8_t(unit & 0xFF);
-    m_memoryImage[6] = 0;
-    m_memoryImage[7] = 1;
+    installer[4] = std::uint8_t(unit >> 8);
+    installer[5] = std::uint8_t(unit & 0xFF);
+    installer[6] = 0;
+    installer[7] = 1;
     if (!confirmCardWrite())
         return;
-    if (writeCardImage(setupImageSize - 1)) {
+    if (writeCardImage(installer, setupImageSize - 1)) {
         Q_EMIT statusChanged(QStringLiteral("Card Write Complete"));
         m_dialogs.messageBox(QStringLiteral("Smart Card Programmed OK"), QStringLiteral("Card"),
                              MsgIcon::None);
         m_polls.Timer1.setInterval(afterTransferMs);
     } else {
-        Q_EMIT statusChanged(QStringLiteral("Card Write ERROR"));
-        m_dialogs.messageBox(QStringLiteral("Error Programming Smart Card"),
-                             QStringLiteral("Error"), MsgIcon::Exclamation, MsgButtons::OkCancel);
+        reportCardWriteError(QStringLiteral("Error Programming Smart Card"));
     }
 }

@@ -5,13 +5,18 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+#include <optional>
+
 class CardReader;
 class Framesetup;
+class MediaSession;
 class OneWireLink;
 class QTimer;
 class Registry;
 struct CardCheck;
 struct MemoryImage;
+struct RomId;
 namespace platform {
 class Dialogs;
 }
@@ -20,18 +25,22 @@ class Dialogs;
 // back to them.
 struct MediaPolls
 {
+    MediaSession &session; // held by every action from start to end
     QTimer &Timer1; // card poll
     QTimer &Timer3; // I-Button poll
     const bool &noCardReader;
+    const bool &iButtonON; // the I-Button reader is in use
     bool &cardInserted; // the card in the reader has been handled
     const bool &iButtonPresent; // an I-Button is on the reader
 };
 
 // The actions that put a memory image on a medium: setup, read-setup,
 // manager and installer cards, setup and manager I-Buttons, and reading a
-// card back. Each stops the poll of its medium for its whole duration and
-// starts it again on every way out. A write counts as done only when the
-// medium holds what was written.
+// card back. Each holds the media session and stops the poll of its medium
+// for its whole duration, and starts the poll again on every way out. Each
+// writes the image it composed at its start, and only to the medium that
+// was in the reader when its question was asked. A write counts as done
+// only when the medium holds what was written.
 class MediaWriter : public QObject
 {
     Q_OBJECT
@@ -56,15 +65,19 @@ Q_SIGNALS:
 
 private:
     bool checkCard();
+    // The person agreed, and the card is still the one they were asked about.
     bool confirmCardWrite();
-    // A memory iButton whose owner agreed to write it.
+    // A memory iButton whose owner agreed to write it, still on the reader.
     bool confirmIButtonWrite();
-    // Writes memory image bytes 0..last to the card and reads them back;
-    // true when the card holds them.
-    bool writeCardImage(int last);
+    // The setup screen's settings as an image of the action's own.
+    std::unique_ptr<MemoryImage> composeSetupImage();
+    // Writes image bytes 0..last to the card and reads them back; true
+    // when the card holds them.
+    bool writeCardImage(const MemoryImage &image, int last);
     // Reads addresses 0..511 of the card onto the setup screen.
     void readBack(const QString &status);
-    void writeIButton(int imageSize);
+    void writeIButton(const MemoryImage &image, int imageSize);
+    void reportCardWriteError(const QString &message);
 
     CardReader &m_cardReader;
     OneWireLink &m_oneWireLink;

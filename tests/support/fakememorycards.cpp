@@ -140,6 +140,8 @@ CardResult FakeMemoryCards::MCardWriteMemory(CardHandle card, std::uint8_t, std:
         return invalidHandle;
     if (memoryResult != success)
         return memoryResult;
+    if (writeResult != success)
+        return writeResult;
     std::copy_n(bytes, length, memory.begin() + offset);
     return success;
 }
@@ -166,6 +168,6 @@ CardResult FakeMemoryCards::MCardWaitForCardState(CardHandle mcardContext, std::
                                                   std::uint32_t &state, std::uint32_t)
 {
     calls << QStringLiteral("MCardWaitForCardState");
-    state = connectResult == success ? 1 : 0;
+    state = insertions << 16 | (connectResult == success ? 1U : 0U);
     return open(mcardContext) && connectResult == success ? success : removedCard;
 }

@@ -20,9 +20,11 @@ public:
     QByteArrayList readers;
     QByteArrayList refusedReaders; // MCardInitialize fails on these
     platform::CardResult connectResult = platform::cardresult::noSmartcard;
+    std::uint32_t insertions = 0; // the reader's count of cards put in and taken out
     platform::CardResult attributeResult = platform::cardresult::success;
     std::uint32_t cardTypeAttribute = 0;
     platform::CardResult memoryResult = platform::cardresult::success;
+    platform::CardResult writeResult = platform::cardresult::success; // reads still work
     platform::CardResult pinResult = platform::cardresult::success;
     std::vector<std::uint8_t> memory; // 65536 bytes, by card address
 
