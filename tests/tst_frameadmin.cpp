@@ -76,6 +76,7 @@ private Q_SLOTS:
     void selectingSiteShowsItsCode();
     void addsUnitsAndRefusesDuplicates();
     void editingUnitMayKeepItsNumber();
+    void reloadWhileEditingKeepsTheUnit();
     void cancelLeavesUnitFileUntouched();
     void editAndDeleteDoNothingWithoutUnits();
     void failedSaveIsReported();
@@ -233,6 +234,21 @@ void TestFrameAdmin::editingUnitMayKeepItsNumber()
     s.admin.formUnit->txtNumber->setText(u"7"_s);
     QTest::mouseClick(s.admin.formUnit->OKButton, Qt::LeftButton);
     QCOMPARE(readFile(s.registry.unitsFile()), "A, 1 \r\nB renamed, 7 \r\n"_ba);
+}
+
+// A card put in while the dialog is open reloads the registry, which puts
+// the unit list back at its first entry: the dialog still edits its unit.
+void TestFrameAdmin::reloadWhileEditingKeepsTheUnit()
+{
+    Screen s({}, "A, 1 \r\nB, 2 \r\n"_ba);
+    s.admin.cmbUnits->setCurrentIndex(1);
+    s.admin.cmbUnits_Click();
+    QTest::mouseClick(s.admin.cmdEditUnit, Qt::LeftButton);
+    s.registry.loadUnitsDataFile();
+    QCOMPARE(s.admin.cmbUnits->currentIndex(), 0);
+    s.admin.formUnit->txtName->setText(u"B renamed"_s);
+    QTest::mouseClick(s.admin.formUnit->OKButton, Qt::LeftButton);
+    QCOMPARE(readFile(s.registry.unitsFile()), "A, 1 \r\nB renamed, 2 \r\n"_ba);
 }
 
 void TestFrameAdmin::cancelLeavesUnitFileUntouched()

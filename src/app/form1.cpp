@@ -242,6 +242,9 @@ bool Form1::startCardReader()
 
 void Form1::showCardCheck(const CardCheck &check)
 {
+    // What the check said, the card poll need not say again.
+    if (check.status)
+        m_cardState = check.cardType;
     setCardButtonsEnabled(check.cardButtonsEnabled);
     if (check.closeOperatorPanel)
         frameOperator->closePanelOf(Medium::Card);

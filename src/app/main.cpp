@@ -13,7 +13,6 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvane-setup"));
-    QApplication::setApplicationDisplayName(Form1::applicationTitle());
 
     const QString dataFolder
             = resolveDataFolder(QApplication::arguments(), QApplication::applicationDirPath());

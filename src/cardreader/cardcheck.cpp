@@ -34,7 +34,8 @@ CardCheck checkCards(CardReader &reader, bool msgON, bool iButtonON)
         check.status = QStringLiteral("Card Reader Error");
         return check;
     }
-    switch (reader.cardType()) {
+    check.cardType = reader.cardType();
+    switch (check.cardType) {
     case 0:
         check.status = iButtonON ? QStringLiteral("No card or I-Button inserted")
                                  : QStringLiteral("No card inserted");

@@ -14,6 +14,7 @@ struct CardCheck
     std::optional<QString> status; // new status line text; none leaves it as it was
     bool cardButtonsEnabled = false; // "Make Setup Card", "Make Read Setup Card", "Read Card"
     bool closeOperatorPanel = false; // no card: the operator card panel closes
+    int cardType = -1; // what the reader found; -1 when it could not be asked
 };
 
 // Connects to the card in the reader and tells whether it is an I2C memory

@@ -271,7 +271,18 @@ void FrameAdmin::cmdEditUnit_Click()
     if (position < 0 || position >= m_registry.unitCount())
         return;
     unitEditMode = true;
+    m_editedUnit = m_registry.units[position];
     openUnitDialog(QStringLiteral("Edit Unit"), cmbUnits->currentText(), lblUnitCode->text());
+}
+
+int FrameAdmin::editedUnitSlot() const
+{
+    for (int slot = 0; slot < m_registry.unitCount(); ++slot) {
+        const UnitEntry &unit = m_registry.units[slot];
+        if (unit.name == m_editedUnit.name && unit.number == m_editedUnit.number)
+            return slot;
+    }
+    return -1;
 }
 
 void FrameAdmin::OKButton_Click()
@@ -290,7 +301,12 @@ void FrameAdmin::OKButton_Click()
     }
     if (refuseCommaIn(name))
         return;
-    const int editedSlot = unitEditMode ? cmbUnits->currentIndex() : -1;
+    const int editedSlot = unitEditMode ? editedUnitSlot() : -1;
+    if (unitEditMode && editedSlot < 0) {
+        // The unit left the list file while the dialog was open.
+        closeUnitDialog();
+        return;
+    }
     if (!m_registry.checkUnitNumber(number, editedSlot)) {
         m_dialogs.messageBox(QStringLiteral("Unit Number Already Exists"),
                              QStringLiteral("Warning"), MsgIcon::Exclamation);

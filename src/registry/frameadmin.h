@@ -1,9 +1,10 @@
 #pragma once
 
+#include "registry.h"
+
 #include <QGroupBox>
 
 class FormUnit;
-class Registry;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -92,11 +93,16 @@ private:
     void showUnits();
     void openUnitDialog(const QString &caption, const QString &name, const QString &number);
     void closeUnitDialog();
+    int editedUnitSlot() const;
     bool confirmDeletion(const QString &what);
     bool refuseCommaIn(const QString &name);
 
     Registry &m_registry;
     platform::Dialogs &m_dialogs;
     bool unitEditMode = false;
+    // The unit the dialog edits, as it was when the dialog opened: the
+    // registry may be reloaded under the open dialog, which moves list
+    // positions but not the unit.
+    UnitEntry m_editedUnit;
     const bool *m_iButtonON = nullptr;
 };

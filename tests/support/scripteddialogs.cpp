@@ -51,6 +51,11 @@ void ScriptedDialogs::expectInput(const QString &prompt, std::optional<QString> 
     m_script.append({Kind::Input, prompt, {}, {}, {}, {}, std::move(answer)});
 }
 
+void ScriptedDialogs::whileLastShown(std::function<void()> meanwhile)
+{
+    m_script.last().meanwhile = std::move(meanwhile);
+}
+
 void ScriptedDialogs::expectOpenFile(const QString &answer)
 {
     m_script.append({Kind::OpenFile, {}, {}, {}, {}, {}, answer});
@@ -81,6 +86,8 @@ MsgAnswer ScriptedDialogs::messageBox(const QString &text, const QString &title,
     if (!textMatches || step->title != title || step->icon != icon || step->buttons != buttons)
         fail(QStringLiteral("message differs: shown %1, expected [%2] %3%4")
                      .arg(shown, step->title, step->text, describe(step->icon, step->buttons)));
+    if (step->meanwhile)
+        step->meanwhile();
     return step->answer;
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Answers the program's prompts from a script written by the test. A prompt
@@ -21,6 +22,9 @@ public:
     // The error report of a failed file write: its message, then any cause.
     void expectErrorReport(const QString &message);
     void expectInput(const QString &prompt, std::optional<QString> answer);
+    // Runs meanwhile while the prompt expected last is open, before it is
+    // answered: what the event loop may do while a real box waits.
+    void whileLastShown(std::function<void()> meanwhile);
     void expectOpenFile(const QString &answer);
     void expectSaveFile(const QString &answer);
 
@@ -49,6 +53,7 @@ private:
         platform::MsgAnswer answer = platform::MsgAnswer::Ok;
         std::optional<QString> textAnswer;
         bool prefixOnly = false; // the shown text need only start with text
+        std::function<void()> meanwhile {};
     };
 
     // The next step when it is of the given kind; fails the test otherwise.
