@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using platform::MsgAnswer;
@@ -32,6 +33,44 @@ const QString changedCard = u"The card in the reader is not the one that was rea
                             u"Nothing was written to it."_s;
 const QString changedIButton = u"The I-Button in the reader is not the one that was read.\r\n\r\n"
                                u"Nothing was written to it."_s;
+
+struct Question
+{
+    QString text;
+    QString title;
+    MsgIcon icon;
+    MsgButtons buttons;
+};
+
+const Question clearCard {u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
+                          MsgIcon::None, MsgButtons::YesNo};
+const Question clearIButton {u"Data Saved to Files\r\n\r\nClear the I-Button?"_s, u"Complete"_s,
+                             MsgIcon::None, MsgButtons::YesNo};
+const Question programmeCard {u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
+                              MsgButtons::OkCancel};
+const Question programmeIButton {u"Programme I-button ?"_s, u"Confirm"_s, MsgIcon::None,
+                                 MsgButtons::OkCancel};
+const Question blankCard {u"Blank this Card ?"_s, u"Please Confirm"_s, MsgIcon::Question,
+                          MsgButtons::YesNo};
+
+// The question, answered Yes or OK unless told otherwise.
+void expect(ScriptedDialogs &dialogs, const Question &question,
+            std::optional<MsgAnswer> answer = std::nullopt)
+{
+    const MsgAnswer agree = question.buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
+    dialogs.expectMessage(question.text, question.title, question.icon, question.buttons,
+                          answer.value_or(agree));
+}
+
+// The question is asked, swap runs while it is open, the person agrees,
+// and the program must then say the medium is not the one it read.
+void expectSwapDuring(ScriptedDialogs &dialogs, const Question &question,
+                      std::function<void()> swap, const QString &changed)
+{
+    expect(dialogs, question);
+    dialogs.whileLastShown(std::move(swap));
+    dialogs.expectMessage(changed, u"Error"_s, MsgIcon::Exclamation);
+}
 
 Bytes firstBytes(const Bytes &bytes, int count)
 {
@@ -119,8 +158,7 @@ void TestBothReaders::setupIButtonIsWrittenWithNoCard()
     const Bytes expected = p.setupImage(settings, imagekind::setupIButton);
     p.form.framesetup->setValues(settings);
     QVERIFY(p.form.framesetup->cmdWrite[0]->isEnabled());
-    p.dialogs.expectMessage(u"Programme I-button ?"_s, u"Confirm"_s, MsgIcon::None,
-                            MsgButtons::OkCancel);
+    expect(p.dialogs, programmeIButton);
     QTest::mouseClick(p.form.framesetup->cmdWrite[0], Qt::LeftButton);
     QVERIFY(p.dialogs.allAnswered());
     QCOMPARE(firstBytes(button.memory, 512), expected);
@@ -141,8 +179,7 @@ void TestBothReaders::cardInsertedDuringIButtonRead()
     const auto card = p.insert(Kind::I2c, 32768, cardImage);
     QVERIFY(card);
     tickCardPollFromEventLoop(p);
-    p.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the I-Button?"_s, u"Complete"_s,
-                            MsgIcon::None, MsgButtons::YesNo, MsgAnswer::Yes);
+    expect(p.dialogs, clearIButton);
     p.form.Timer3_Timer();
     QVERIFY(p.dialogs.allAnswered());
     QCOMPARE(p.shown(), p.form.frameManager);
@@ -168,8 +205,7 @@ void TestBothReaders::cardInsertedDuringIButtonWrite()
     settings.filter = u"55"_s;
     const Bytes expected = p.setupImage(settings, imagekind::setupIButton);
     p.form.framesetup->setValues(settings);
-    p.dialogs.expectMessage(u"Programme I-button ?"_s, u"Confirm"_s, MsgIcon::None,
-                            MsgButtons::OkCancel);
+    expect(p.dialogs, programmeIButton);
     tickCardPollFromEventLoop(p);
     p.form.mediaWriter->cmdWrite_Click(0);
     QVERIFY(p.dialogs.allAnswered());
@@ -187,8 +223,7 @@ void TestBothReaders::iButtonTouchedDuringCardQuestion()
     const Bytes iButtonImage = managerImage(imagekind::managerIButton, Ds1996::memorySize);
     Ds1996 button(0x665544332211);
     load(button, iButtonImage);
-    p.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
-                            MsgIcon::None, MsgButtons::YesNo, MsgAnswer::Yes);
+    expect(p.dialogs, clearCard);
     p.dialogs.whileLastShown([&p, &button] {
         p.adapter.touch(button);
         p.form.Timer3_Timer();
@@ -200,8 +235,7 @@ void TestBothReaders::iButtonTouchedDuringCardQuestion()
     QCOMPARE(button.memory, iButtonImage);
     QCOMPARE(readFile(p.dir.filePath(u"unit7.csv"_s)).count("\r\n"), 1);
 
-    p.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the I-Button?"_s, u"Complete"_s,
-                            MsgIcon::None, MsgButtons::YesNo, MsgAnswer::No);
+    expect(p.dialogs, clearIButton, MsgAnswer::No);
     p.form.Timer3_Timer();
     QVERIFY(p.dialogs.allAnswered());
     QCOMPARE(readFile(p.dir.filePath(u"unit7.csv"_s)).count("\r\n"), 2);
@@ -251,34 +285,20 @@ void TestBothReaders::cardSwappedDuringQuestion()
     };
 
     if (action == u"manager") {
-        p.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
-                                MsgIcon::None, MsgButtons::YesNo, MsgAnswer::Yes);
-        p.dialogs.whileLastShown(swap);
-        p.dialogs.expectMessage(changedCard, u"Error"_s, MsgIcon::Exclamation);
+        expectSwapDuring(p.dialogs, clearCard, swap, changedCard);
         p.form.Timer1_Timer();
     } else if (action == u"setup") {
         p.form.Timer1_Timer();
-        p.dialogs.expectMessage(u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
-                                MsgButtons::OkCancel);
-        p.dialogs.whileLastShown(swap);
-        p.dialogs.expectMessage(changedCard, u"Error"_s, MsgIcon::Exclamation);
+        expectSwapDuring(p.dialogs, programmeCard, swap, changedCard);
         QTest::mouseClick(p.form.framesetup->cmdWrite[0], Qt::LeftButton);
     } else {
         p.dialogs.expectMessage(u"Blank Card"_s, u"Card"_s, MsgIcon::None);
         p.form.Timer1_Timer();
         FrameOperator *screen = p.form.frameOperator;
-        if (action == u"programme") {
-            screen->txtName->setText(u"Ann"_s);
-            p.dialogs.expectMessage(u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
-                                    MsgButtons::OkCancel);
-        } else {
-            p.dialogs.expectMessage(u"Blank this Card ?"_s, u"Please Confirm"_s, MsgIcon::Question,
-                                    MsgButtons::YesNo, MsgAnswer::Yes);
-        }
-        p.dialogs.whileLastShown(swap);
-        p.dialogs.expectMessage(changedCard, u"Error"_s, MsgIcon::Exclamation);
-        QTest::mouseClick(action == u"programme" ? screen->cmdPgm : screen->cmdBlank,
-                          Qt::LeftButton);
+        screen->txtName->setText(u"Ann"_s);
+        const bool programme = action == u"programme";
+        expectSwapDuring(p.dialogs, programme ? programmeCard : blankCard, swap, changedCard);
+        QTest::mouseClick(programme ? screen->cmdPgm : screen->cmdBlank, Qt::LeftButton);
         QVERIFY(!readFile(p.form.registry().cardsFile()).contains("Ann"));
     }
     QVERIFY(p.dialogs.allAnswered());
@@ -311,17 +331,11 @@ void TestBothReaders::iButtonSwappedDuringQuestion()
         p.adapter.touch(second);
     };
     if (action == u"manager") {
-        p.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the I-Button?"_s, u"Complete"_s,
-                                MsgIcon::None, MsgButtons::YesNo, MsgAnswer::Yes);
-        p.dialogs.whileLastShown(swap);
-        p.dialogs.expectMessage(changedIButton, u"Error"_s, MsgIcon::Exclamation);
+        expectSwapDuring(p.dialogs, clearIButton, swap, changedIButton);
         p.form.Timer3_Timer();
     } else {
         p.form.Timer3_Timer();
-        p.dialogs.expectMessage(u"Programme I-button ?"_s, u"Confirm"_s, MsgIcon::None,
-                                MsgButtons::OkCancel);
-        p.dialogs.whileLastShown(swap);
-        p.dialogs.expectMessage(changedIButton, u"Error"_s, MsgIcon::Exclamation);
+        expectSwapDuring(p.dialogs, programmeIButton, swap, changedIButton);
         QTest::mouseClick(p.form.framesetup->cmdWrite[0], Qt::LeftButton);
     }
     QVERIFY(p.dialogs.allAnswered());
