@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -55,6 +56,8 @@ class TestForm1 : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void firstStartWritesDefaults();
+    void cardSwapSeenByEitherWatch_data();
+    void cardSwapSeenByEitherWatch();
     void readerSettingsDecideCardReaderUse_data();
     void readerSettingsDecideCardReaderUse();
     void secondInstanceRefusesAndWritesNothing();
@@ -360,6 +363,36 @@ void TestForm1::opensIButtonPortAtStart()
     QCOMPARE(h.serialPort.isOpen(), h.form.iButtonPortOK());
     QVERIFY(h.dialogs.allAnswered());
     QCOMPARE(h.form.settings().COMport, openedPort ? openedPort : 3);
+}
+
+void TestForm1::cardSwapSeenByEitherWatch_data()
+{
+    QTest::addColumn<QByteArray>("reader");
+    QTest::newRow("SCM reader") << "Virtual Reader 0"_ba;
+    QTest::newRow("CHIPDRIVE reader") << "SCM Microsystems CHIPDRIVE 00 00"_ba;
+}
+
+// A handled card taken out and another put in between two looks: the
+// reader's insertion count tells, though the reader was never seen empty.
+void TestForm1::cardSwapSeenByEitherWatch()
+{
+    QFETCH(QByteArray, reader);
+    QTemporaryDir dir;
+    Harness h(dir.path());
+    h.cards.readers = {reader};
+    h.cards.cardTypeAttribute = 14;
+    QVERIFY(h.form.Form_Load());
+    h.form.Timer1->stop();
+    h.cards.connectResult = platform::cardresult::success;
+    ++h.cards.insertions;
+    h.dialogs.expectMessage(u"Blank Setup / Manager Card"_s, u"Card"_s, MsgIcon::None);
+    h.form.Timer1_Timer();
+    h.form.Timer1_Timer(); // the same card: handled once
+    QVERIFY(h.dialogs.allAnswered());
+    ++h.cards.insertions;
+    h.dialogs.expectMessage(u"Blank Setup / Manager Card"_s, u"Card"_s, MsgIcon::None);
+    h.form.Timer1_Timer();
+    QVERIFY(h.dialogs.allAnswered());
 }
 
 QTEST_MAIN(TestForm1)

@@ -91,11 +91,13 @@ bool Form1::cardChanged()
         Timer1->setInterval(idlePollMs);
         return true;
     }
+    // The wait call also tells a card swapped for another between looks.
+    std::uint32_t state = 0;
     if (m_cardReader.chipdriveReader())
-        return m_cardReader.connectedCardAttribute() != 0;
+        return m_cardReader.connectedCardAttribute() != 0
+               || m_cardReader.waitForCardState(state) != 0;
     // A card that stays in needs no more than a look every few seconds.
     Timer1->setInterval(cardWatchMs);
-    std::uint32_t state = 0;
     return m_cardReader.waitForCardState(state) != 0;
 }
 

@@ -92,6 +92,7 @@ CardResult FakeMemoryCards::MCardConnect(CardHandle mcardContext, std::uint32_t 
     if (connectResult == success) {
         card = m_nextHandle++;
         m_open.push_back(card);
+        m_connectedInsertion = insertions;
     }
     return connectResult;
 }
@@ -169,5 +170,6 @@ CardResult FakeMemoryCards::MCardWaitForCardState(CardHandle mcardContext, std::
 {
     calls << QStringLiteral("MCardWaitForCardState");
     state = insertions << 16 | (connectResult == success ? 1U : 0U);
-    return open(mcardContext) && connectResult == success ? success : removedCard;
+    const bool sameCard = connectResult == success && insertions == m_connectedInsertion;
+    return open(mcardContext) && sameCard ? success : removedCard;
 }

@@ -72,4 +72,5 @@ private:
 
     std::vector<platform::CardHandle> m_open;
     platform::CardHandle m_nextHandle = 100;
+    std::uint32_t m_connectedInsertion = 0; // insertions when the last connect went through
 };
