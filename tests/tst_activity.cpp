@@ -462,11 +462,15 @@ void TestActivity::savesDataThenOffersClearing()
         QCOMPARE(m.cardHeader().toHex(), expected.toHex());
         QCOMPARE(m.cards.memory[256], read[256]); // the records themselves stay
     }
-    // Yes, but the card refuses the write: the image header is emptied all the same.
-    {
+    // Yes, but the card refuses the write, or takes it and keeps nothing: the
+    // image header is emptied all the same.
+    for (const bool refused : {true, false}) {
         b.image = read;
         ManagerScreen m(b.image);
-        m.cards.writeResult = 0x80100016;
+        if (refused)
+            m.cards.writeResult = 0x80100016;
+        else
+            m.cards.writesLost = true;
         m.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
                                 platform::MsgIcon::None, platform::MsgButtons::YesNo,
                                 platform::MsgAnswer::Yes);

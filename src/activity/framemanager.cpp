@@ -229,8 +229,14 @@ FrameManager::MediumOutcome FrameManager::clearCard(const CardMark &card)
         reportChangedMedium(m_dialogs, Medium::Card);
         return MediumOutcome::Kept;
     }
-    std::copy_n(m_image->bytes.begin(), 256, m_cardReader.cardBuffer.begin());
-    if (!m_cardReader.writeCardBlock(0, 255)) {
+    constexpr int headerSize = 256;
+    std::copy_n(m_image->bytes.begin(), headerSize, m_cardReader.cardBuffer.begin());
+    // The reader confirms the transfer, not the chip's memory: read it back.
+    const bool written = m_cardReader.writeCardBlock(0, headerSize - 1)
+                         && m_cardReader.readCardBlock(0, headerSize - 1)
+                         && std::equal(m_image->bytes.begin(), m_image->bytes.begin() + headerSize,
+                                       m_cardReader.cardBuffer.begin());
+    if (!written) {
         Q_EMIT statusChanged(QStringLiteral("Card Write ERROR"));
         m_dialogs.messageBox(QStringLiteral("Error Writing Smart Card"), QStringLiteral("Error"),
                              MsgIcon::Exclamation, MsgButtons::OkCancel);

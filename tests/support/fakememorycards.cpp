@@ -143,7 +143,8 @@ CardResult FakeMemoryCards::MCardWriteMemory(CardHandle card, std::uint8_t, std:
         return memoryResult;
     if (writeResult != success)
         return writeResult;
-    std::copy_n(bytes, length, memory.begin() + offset);
+    if (!writesLost)
+        std::copy_n(bytes, length, memory.begin() + offset);
     return success;
 }
 

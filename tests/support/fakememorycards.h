@@ -25,6 +25,7 @@ public:
     std::uint32_t cardTypeAttribute = 0;
     platform::CardResult memoryResult = platform::cardresult::success;
     platform::CardResult writeResult = platform::cardresult::success; // reads still work
+    bool writesLost = false; // writes answer success and change nothing, as on a worn chip
     platform::CardResult pinResult = platform::cardresult::success;
     std::vector<std::uint8_t> memory; // 65536 bytes, by card address
 
