@@ -80,6 +80,8 @@ void TestSetupFile::forcesTxtExtension_data()
     QTest::newRow("no extension, load") << u"/a/setup"_s << false << u"/a/setup"_s;
     QTest::newRow("last dot") << u"/a/my.setup.dat"_s << true << u"/a/my.setup.txt"_s;
     QTest::newRow("dot in folder only") << u"/a.b/setup"_s << true << u"/a.b/setup.txt"_s;
+    QTest::newRow("upper case kept, load") << u"/a/SETUP.TXT"_s << false << u"/a/SETUP.TXT"_s;
+    QTest::newRow("mixed case kept, save") << u"/a/Setup.Txt"_s << true << u"/a/Setup.Txt"_s;
 }
 
 void TestSetupFile::forcesTxtExtension()

@@ -70,6 +70,12 @@ bool featureBit(int byte, int bit)
     return (byte >> bit) & 1;
 }
 
+// The file dialogs match patterns case-sensitively here.
+QString setupFileFilter()
+{
+    return QStringLiteral("Setup files (*.txt *.TXT *.Txt)");
+}
+
 } // namespace
 
 Framesetup::Framesetup(Registry &registry, MemoryImage &memoryImage, platform::Dialogs &dialogs,
@@ -568,8 +574,8 @@ void Framesetup::ComboSites4_Click()
 void Framesetup::cmdSave_Click()
 {
     encodeMemory();
-    QString path = m_dialogs.saveFileName(QStringLiteral("File Save"), m_dataFolder,
-                                          QStringLiteral("*.txt"));
+    QString path
+            = m_dialogs.saveFileName(QStringLiteral("File Save"), m_dataFolder, setupFileFilter());
     if (path.isEmpty())
         return;
     path = setupfile::withTxtExtension(path, true);
@@ -586,8 +592,8 @@ void Framesetup::cmdSave_Click()
 
 void Framesetup::cmdLoad_Click()
 {
-    QString path = m_dialogs.openFileName(QStringLiteral("Open File"), m_dataFolder,
-                                          QStringLiteral("*.txt"));
+    QString path
+            = m_dialogs.openFileName(QStringLiteral("Open File"), m_dataFolder, setupFileFilter());
     if (path.isEmpty())
         return;
     path = setupfile::withTxtExtension(path, false);

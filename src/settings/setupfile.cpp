@@ -49,6 +49,10 @@ QString withTxtExtension(const QString &path, bool appendWhenMissing)
 {
     const qsizetype nameStart = path.lastIndexOf(u'/') + 1;
     const qsizetype dot = path.lastIndexOf(u'.');
+    // Files copied from Windows often carry the extension in capitals.
+    if (dot >= nameStart
+        && QStringView(path).sliced(dot).compare(u".txt", Qt::CaseInsensitive) == 0)
+        return path;
     if (dot >= nameStart)
         return path.first(dot) + QStringLiteral(".txt");
     return appendWhenMissing ? path + QStringLiteral(".txt") : path;

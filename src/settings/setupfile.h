@@ -20,7 +20,8 @@ QByteArray content(const MemoryImage &image);
 void read(QByteArrayView content, MemoryImage &image);
 
 // The name with everything from the last "." of its file name replaced by
-// ".txt"; a name without a "." gets ".txt" appended when appendWhenMissing.
+// ".txt", unless that is ".txt" in any case already; a name without a "."
+// gets ".txt" appended when appendWhenMissing.
 QString withTxtExtension(const QString &path, bool appendWhenMissing);
 
 } // namespace setupfile
