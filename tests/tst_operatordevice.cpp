@@ -53,6 +53,7 @@ private Q_SLOTS:
     void failedRecordWriteIsAnErrorAndPutsCardBack();
     void failedBlankingPutsCardBack();
     void cardPulledBetweenPscChangeAndRecordWrite();
+    void lastTryIsNotSpentOnAStrandedPsc();
 
 private:
     // What the card poll does when a card goes in: read it, decode it, and
@@ -234,6 +235,37 @@ void TestOperatorDevice::cardPulledBetweenPscChangeAndRecordWrite()
     QVERIFY(m_cards.encodeSLEcard({u"A"_s, 4021, 1, 512}, companyCode));
     QVERIFY(insertAndPresent(card));
     QCOMPARE(m_state.cardNumber, 4021);
+}
+
+// A card whose record names the stranded PSC, down to its last try: either
+// PSC may be wrong, and a wrong one locks it. Neither is presented.
+void TestOperatorDevice::lastTryIsNotSpentOnAStrandedPsc()
+{
+    VirtualCard card(VirtualCard::Kind::Sle4442);
+    QVERIFY(insertAndPresent(card));
+    card.pullAfterWrites(1);
+    m_dialogs.expectMessage(u"Error Programming Smart Card"_s, u"Error"_s, MsgIcon::Critical);
+    QVERIFY(!m_cards.encodeSLEcard({u"A"_s, 4021, 1, 512}, companyCode));
+    QVERIFY(m_state.stranded);
+    const Code chipCode = card.psc();
+
+    card.pullAfterWrites(INT_MAX);
+    card.setTriesLeft(1);
+    m_dialogs.expectMessage(u"This card has one try of its PIN left, and which PIN it holds is "
+                            u"not certain: it may have been taken out while its PIN was being "
+                            u"changed.\r\n\r\nNo PIN was tried, so the card keeps its last "
+                            u"try. It cannot be programmed or blanked here."_s,
+                            u"Warning"_s, MsgIcon::Exclamation);
+    QVERIFY(!insertAndPresent(card));
+    QCOMPARE(card.triesLeft(), 1);
+    QCOMPARE(card.psc(), chipCode);
+    QVERIFY(m_state.stranded); // still known for when the card has its tries back
+
+    // With two tries left the stranded PSC is offered, as before.
+    card.setTriesLeft(2);
+    QVERIFY(insertAndPresent(card));
+    QCOMPARE(card.triesLeft(), 3);
+    QVERIFY(!m_state.stranded);
 }
 
 QTEST_MAIN(TestOperatorDevice)

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <bit>
 
 using namespace platform::cardresult;
 using platform::CardResult;
@@ -210,6 +211,15 @@ bool CardReader::changePIN(int old1, int old2, int old3, int new1, int new2, int
     const std::array<std::uint8_t, 3> oldPin {byteOf(old1), byteOf(old2), byteOf(old3)};
     const std::array<std::uint8_t, 3> newPin {byteOf(new1), byteOf(new2), byteOf(new3)};
     return library().MCardChangePIN(hMCard, 0, oldPin.data(), 3, newPin.data(), 3) == success;
+}
+
+std::optional<int> CardReader::pinTriesLeft()
+{
+    std::uint8_t counter = 0;
+    std::uint32_t length = 1;
+    if (library().MCardReadMemory(hMCard, platform::securityMemory, 0, &counter, length) != success)
+        return std::nullopt;
+    return std::popcount(unsigned(counter & 7U));
 }
 
 CardResult CardReader::connectedCardAttribute()

@@ -54,6 +54,9 @@ public:
     bool writeSLEBlock(int first, int last);
     bool verifyPIN(int b1, int b2, int b3);
     bool changePIN(int old1, int old2, int old3, int new1, int new2, int new3);
+    // The tries an SLE4442 has left at presenting its PSC (3 down to 0,
+    // locked); nothing when its error counter cannot be read.
+    std::optional<int> pinTriesLeft();
     // 0 while the card found by the last connect is still in the reader.
     platform::CardResult waitForCardState(std::uint32_t &state);
     // The card-type attribute of the connected card: 0 while it answers.

@@ -43,6 +43,19 @@ OperatorCards::OperatorCards(CardReader &reader, platform::Dialogs &dialogs, Ran
 
 bool OperatorCards::presentCardPIN(const Psc &recordPIN)
 {
+    if (m_state.stranded && m_state.stranded->recordPIN == recordPIN
+        && m_reader.pinTriesLeft() == 1) {
+        // The stranded PSC is a guess, and so is the record's while the chip
+        // may hold the other: a wrong one would lock the card for good.
+        m_dialogs.messageBox(
+                QStringLiteral("This card has one try of its PIN left, and which PIN it holds is "
+                               "not certain: it may have been taken out while its PIN was being "
+                               "changed.\r\n\r\nNo PIN was tried, so the card keeps its last "
+                               "try. It cannot be programmed or blanked here."),
+                QStringLiteral("Warning"), MsgIcon::Exclamation);
+        m_state.pinAccepted = false;
+        return false;
+    }
     if (m_state.stranded && m_state.stranded->recordPIN == recordPIN) {
         const Psc chipPIN = m_state.stranded->chipPIN;
         // A refusal here burns one try; the right PSC presented next gives

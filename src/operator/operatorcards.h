@@ -63,7 +63,9 @@ public:
 
     // Presents the PSC that the card's record names (recordPIN; the blank
     // PSC for a blank card), after the stranded PSC when the card may be the
-    // one left stranded. True when the card accepted one.
+    // one left stranded. True when the card accepted one. A card that may be
+    // the stranded one and has a single try left is offered neither: the
+    // person is told, and the card keeps its last try.
     bool presentCardPIN(const operatorcard::Psc &recordPIN);
 
     // Gives the card a new PSC and writes the entry's record with it. When

@@ -103,6 +103,17 @@ CardResult MemoryCardChannel::changeCode(const std::uint8_t *newPin) const
     return transmit({0xFF, 0xD2, 0x00, 0x01, 0x03, newPin[0], newPin[1], newPin[2]}).result;
 }
 
+CardResult MemoryCardChannel::readSecurityMemory(std::uint8_t *buffer, int count) const
+{
+    const Response response = transmit({0xFF, 0xB1, 0x00, 0x00, 0x00});
+    if (response.result != success)
+        return response.result;
+    if (int(response.data.size()) < count)
+        return notTransacted;
+    std::copy_n(response.data.begin(), count, buffer);
+    return success;
+}
+
 MemoryCardChannel::Response MemoryCardChannel::transmit(std::vector<std::uint8_t> apdu) const
 {
     Response response;

@@ -48,6 +48,10 @@ public:
     CardResult presentCode(const std::uint8_t *pin) const;
     // Sets a new PSC; the old one must have been presented.
     CardResult changeCode(const std::uint8_t *newPin) const;
+    // The SLE4442's security memory: the error counter (one bit per try
+    // left), then the PSC, which reads as zeros until it is presented.
+    static constexpr int securityMemorySize = 4;
+    CardResult readSecurityMemory(std::uint8_t *buffer, int count) const;
 
     // The largest ATR pcsc-lite reports.
     static constexpr std::size_t maxAtrSize = 33;

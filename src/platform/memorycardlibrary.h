@@ -9,6 +9,10 @@ using CardResult = std::uint32_t;
 // PC/SC contexts, memory-card contexts and card connections alike.
 using CardHandle = std::int64_t;
 
+// The memory zones of MCardReadMemory.
+inline constexpr std::uint8_t mainMemory = 0;
+inline constexpr std::uint8_t securityMemory = 1;
+
 namespace cardresult {
 constexpr CardResult success = 0;
 // A card is in the reader but cannot be used as a memory card.
@@ -54,6 +58,8 @@ public:
                                       std::uint8_t *buffer, std::uint32_t &length)
             = 0;
     // length: the bytes wanted (or given) in, the bytes read (or written) out.
+    // Zone 0 is the main memory; zone 1 (reads only) an SLE4442's security
+    // memory: its error counter, then its PSC.
     virtual CardResult MCardReadMemory(CardHandle card, std::uint8_t zone, std::uint32_t offset,
                                        std::uint8_t *buffer, std::uint32_t &length)
             = 0;

@@ -210,6 +210,9 @@ CardResult PcscMemoryCards::MCardReadMemory(CardHandle card, std::uint8_t zone,
                                             std::uint32_t &length)
 {
     const Connection *open = connection(card);
+    if (zone == platform::securityMemory && open != nullptr && open->channel.kind() == Kind::Sle4442
+        && offset == 0 && length <= std::uint32_t(platform::MemoryCardChannel::securityMemorySize))
+        return open->channel.readSecurityMemory(buffer, int(length));
     if (const CardResult refused = refuseTransfer(open, zone, offset, length))
         return refused;
     return open->channel.readMemory(int(offset), buffer, int(length));

@@ -121,14 +121,19 @@ CardResult FakeMemoryCards::MCardGetAttrib(CardHandle card, std::uint32_t attrib
     return success;
 }
 
-CardResult FakeMemoryCards::MCardReadMemory(CardHandle card, std::uint8_t, std::uint32_t offset,
-                                            std::uint8_t *buffer, std::uint32_t &length)
+CardResult FakeMemoryCards::MCardReadMemory(CardHandle card, std::uint8_t zone,
+                                            std::uint32_t offset, std::uint8_t *buffer,
+                                            std::uint32_t &length)
 {
     calls << QStringLiteral("MCardReadMemory(%1,%2)").arg(offset).arg(length);
     if (!open(card))
         return invalidHandle;
     if (memoryResult != success)
         return memoryResult;
+    if (zone == platform::securityMemory) {
+        buffer[0] = errorCounter;
+        return success;
+    }
     std::copy_n(memory.begin() + offset, length, buffer);
     return success;
 }

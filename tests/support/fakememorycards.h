@@ -28,6 +28,7 @@ public:
     bool writesLost = false; // writes answer success and change nothing, as on a worn chip
     platform::CardResult pinResult = platform::cardresult::success;
     std::vector<std::uint8_t> memory; // 65536 bytes, by card address
+    std::uint8_t errorCounter = 0x07; // an SLE4442's, one bit per PSC try left
 
     // What the program did.
     QStringList calls;
