@@ -1,18 +1,10 @@
 // CardList.txt, SiteList.txt and UnitList.txt from any installation: each
-// reads without harm within its capacity, and what was read is saved and
-// read back unchanged.
+// reads without harm within its capacity, every line is either kept or
+// counted as dropped, and what was kept is saved and read back unchanged.
 #include "fuzzsupport.h"
-#include "platform/randomsource.h"
 #include "registry/registry.h"
 
 namespace {
-
-template<typename Entry>
-bool sameEntries(const QList<Entry> &a, const QList<Entry> &b,
-                 bool (*same)(const Entry &, const Entry &))
-{
-    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), same);
-}
 
 bool sameCard(const CardEntry &a, const CardEntry &b)
 {
@@ -20,45 +12,42 @@ bool sameCard(const CardEntry &a, const CardEntry &b)
            && a.siteNumber == b.siteNumber;
 }
 
-bool sameSite(const SiteEntry &a, const SiteEntry &b)
+template<typename Entry>
+bool sameNamedNumber(const Entry &a, const Entry &b)
 {
     return a.name == b.name && a.number == b.number;
 }
 
-bool sameUnit(const UnitEntry &a, const UnitEntry &b)
+template<typename Entry, typename Parse, typename Line, typename Same>
+void checkList(const QByteArray &content, Parse parse, Line line, Same same, int capacity)
 {
-    return a.name == b.name && a.number == b.number;
+    const registryfiles::Parsed<Entry> read = parse(content);
+    fuzz::check(read.entries.size() <= capacity, "more entries than the capacity");
+    fuzz::check(read.entries.size() + read.droppedLines <= content.count('\n') + 1,
+                "more lines than the file has");
+    QByteArray saved;
+    for (const Entry &entry : read.entries) {
+        fuzz::check(!entry.name.isEmpty(), "entry without a name");
+        saved += line(entry).toUtf8() + "\r\n";
+    }
+    const registryfiles::Parsed<Entry> again = parse(saved);
+    fuzz::check(again.droppedLines == 0, "a saved line does not read back");
+    fuzz::check(std::equal(read.entries.cbegin(), read.entries.cend(), again.entries.cbegin(),
+                           again.entries.cend(), same),
+                "entries changed by saving");
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    fuzz::NoDialogs dialogs;
-    RandomSource random(1);
-    Registry registry(fuzz::scratchFolder(), dialogs, random);
-    fuzz::inputFile(QStringLiteral("CardList.txt"), data, size);
-    fuzz::inputFile(QStringLiteral("SiteList.txt"), data, size);
-    fuzz::inputFile(QStringLiteral("UnitList.txt"), data, size);
-    registry.loadCardsDataFile(false);
-    registry.loadSitesDataFile();
-    registry.loadUnitsDataFile();
-    fuzz::check(registry.cardCount() <= Registry::cardCapacity
-                        && registry.siteCount() <= Registry::siteCapacity
-                        && registry.unitCount() <= Registry::unitCapacity,
-                "more entries than the capacity");
-    for (const CardEntry &card : std::as_const(registry.cards))
-        fuzz::check(!card.name.isEmpty() && isStorableName(card.name), "card name not storable");
-
-    fuzz::check(registry.saveCardsDataFile() && registry.saveSitesDataFile()
-                        && registry.saveUnitsDataFile(),
-                "registry not saved");
-    Registry again(fuzz::scratchFolder(), dialogs, random);
-    again.loadCardsDataFile(false);
-    again.loadSitesDataFile();
-    again.loadUnitsDataFile();
-    fuzz::check(sameEntries(registry.cards, again.cards, sameCard), "cards changed by saving");
-    fuzz::check(sameEntries(registry.sites, again.sites, sameSite), "sites changed by saving");
-    fuzz::check(sameEntries(registry.units, again.units, sameUnit), "units changed by saving");
+    const QByteArray content
+            = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    checkList<CardEntry>(content, registryfiles::parseCards, registryfiles::cardLine, sameCard,
+                         Registry::cardCapacity);
+    checkList<SiteEntry>(content, registryfiles::parseSites, registryfiles::siteLine,
+                         sameNamedNumber<SiteEntry>, Registry::siteCapacity);
+    checkList<UnitEntry>(content, registryfiles::parseUnits, registryfiles::unitLine,
+                         sameNamedNumber<UnitEntry>, Registry::unitCapacity);
     return 0;
 }

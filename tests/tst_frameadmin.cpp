@@ -207,6 +207,13 @@ void TestFrameAdmin::addsUnitsAndRefusesDuplicates()
     QCOMPARE(readFile(s.registry.unitsFile()), "Gents 1, 0 \r\nLadies 1, 12 \r\n"_ba);
     QCOMPARE(s.registry.maxUnitNumber, 12);
 
+    // A number beyond 32 bits is refused, and the dialog stays for a better one.
+    s.dialogs.expectMessage(u"Unit Number Too Large"_s, u"Warning"_s, MsgIcon::Exclamation);
+    s.addUnit(u"Ladies 2"_s, u"99999999999"_s);
+    QVERIFY(s.admin.formUnit->isVisible());
+    QCOMPARE(s.registry.unitCount(), 2);
+    QTest::mouseClick(s.admin.formUnit->CancelButton, Qt::LeftButton);
+
     // An empty name closes the dialog and changes nothing.
     s.addUnit(QString(), u"40"_s);
     QVERIFY(!s.admin.formUnit->isVisible());

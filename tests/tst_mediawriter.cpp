@@ -277,6 +277,11 @@ void TestMediaWriter::makesInstallerCard()
     QCOMPARE(b.cardBytes(14, 2).toHex(), "2719"_ba);
     QCOMPARE(quint8(b.cardBytes(48, 1)[0]), 24); // the model table of the setup image
     QCOMPARE(b.statuses.last(), u"Card Write Complete"_s);
+
+    // A number beyond 32 bits is refused, not written as unit 0.
+    b.dialogs.expectMessage(u"Unit Number Too Large"_s, u"Warning"_s, MsgIcon::Exclamation);
+    b.writer.writeInstallerCard(0, u"99999999999"_s);
+    QCOMPARE(b.cardBytes(0, 8).toHex(), "d18604d211700001"_ba);
 }
 
 void TestMediaWriter::installerDialogProposesNextUnit()

@@ -5,9 +5,12 @@
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -32,7 +35,10 @@ private Q_SLOTS:
     void readsSiteAndUnitLines_data();
     void readsSiteAndUnitLines();
     void readsOldEightBitFiles();
-    void stopsAtCapacity();
+    void keepsLinesItCannotRead_data();
+    void keepsLinesItCannotRead();
+    void unreadableFileIsNeverReplaced_data();
+    void unreadableFileIsNeverReplaced();
     void savesLinesAndDropsDeletedEntries();
     void failedSaveIsReportedAndKeepsOldFile();
     void looksUpNames();
@@ -61,7 +67,7 @@ void TestRegistry::readsCardLines_data()
     QTest::newRow("no number") << "Op,abc,1,2"_ba << u"Op"_s << 0 << 1 << 2;
     QTest::newRow("site keeps further commas") << "Op,1,2,3,4"_ba << u"Op"_s << 1 << 2 << 3;
     QTest::newRow("name kept untrimmed") << " Op ,1,2,3"_ba << u" Op "_s << 1 << 2 << 3;
-    QTest::newRow("number beyond 32 bits") << "Op,99999999999,1,2"_ba << u"Op"_s << 0 << 1 << 2;
+    QTest::newRow("number beyond 32 bits") << "Op,99999999999,1,2"_ba << QString() << 0 << 0 << 0;
 }
 
 void TestRegistry::readsCardLines()
@@ -70,7 +76,7 @@ void TestRegistry::readsCardLines()
     QFETCH(QString, name);
     Fixture f;
     writeFile(f.registry.cardsFile(), line + "\r\n");
-    const QList<CardEntry> cards = registryfiles::readCards(f.registry.cardsFile());
+    const QList<CardEntry> cards = registryfiles::parseCards(line + "\r\n").entries;
     QCOMPARE(cards.size(), name.isEmpty() ? 0 : 1);
     if (name.isEmpty())
         return;
@@ -92,6 +98,7 @@ void TestRegistry::readsSiteAndUnitLines_data()
     QTest::newRow("empty name") << ", 5 "_ba << 0 << 0 << 0;
     QTest::newRow("comma in name") << "A,B, 17 "_ba << 1 << 1 << 0;
     QTest::newRow("leading blanks") << "X,   42 "_ba << 1 << 1 << 42;
+    QTest::newRow("number beyond 32 bits") << "X, 4294967296 "_ba << 0 << 0 << 0;
 }
 
 void TestRegistry::readsSiteAndUnitLines()
@@ -100,10 +107,8 @@ void TestRegistry::readsSiteAndUnitLines()
     QFETCH(int, sites);
     QFETCH(int, units);
     Fixture f;
-    writeFile(f.registry.sitesFile(), line + "\r\n");
-    writeFile(f.registry.unitsFile(), line + "\r\n");
-    const QList<SiteEntry> siteEntries = registryfiles::readSites(f.registry.sitesFile());
-    const QList<UnitEntry> unitEntries = registryfiles::readUnits(f.registry.unitsFile());
+    const QList<SiteEntry> siteEntries = registryfiles::parseSites(line + "\r\n").entries;
+    const QList<UnitEntry> unitEntries = registryfiles::parseUnits(line + "\r\n").entries;
     QCOMPARE(siteEntries.size(), sites);
     QCOMPARE(unitEntries.size(), units);
     if (sites)
@@ -126,18 +131,89 @@ void TestRegistry::readsOldEightBitFiles()
              "Caf\xc3\xa9, 1 \r\nGare \xc3\xa9t\xc3\xa9 \xe2\x82\xac, 2 \r\n"_ba);
 }
 
-void TestRegistry::stopsAtCapacity()
+void TestRegistry::keepsLinesItCannotRead_data()
 {
-    Fixture f;
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("dropped"); // lines a save leaves out, kept in the .bak
+    QTest::addColumn<QByteArray>("saved");
     QByteArray sites;
     for (int i = 1; i <= 51; ++i)
         sites += "Site " + QByteArray::number(i) + ", " + QByteArray::number(i) + " \r\n";
-    writeFile(f.registry.sitesFile(), sites);
+    QTest::newRow("past the capacity")
+            << sites << 50 << 1 << QByteArray(sites).replace("Site 51, 51 \r\n", "");
+    QTest::newRow("lines not in the format, anywhere")
+            << "no comma\r\nNorth, 1 \r\n\r\n, 7 \r\nSouth, 2 \r\n"_ba << 2 << 2
+            << "North, 1 \r\nSouth, 2 \r\n"_ba;
+    QTest::newRow("number beyond 32 bits")
+            << "North, 1 \r\nHuge, 99999999999 \r\n"_ba << 1 << 1 << "North, 1 \r\n"_ba;
+    QTest::newRow("blank lines and no final line break")
+            << "\r\n  \r\nNorth, 1 \r\nSouth, 2 "_ba << 2 << 0 << "North, 1 \r\nSouth, 2 \r\n"_ba;
+}
+
+// Whatever the file held, a save writes no less of it without telling the
+// person, and the file as it was is kept beside it.
+void TestRegistry::keepsLinesItCannotRead()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, dropped);
+    Fixture f;
+    writeFile(f.registry.sitesFile(), content);
     f.registry.loadSitesDataFile();
-    QCOMPARE(f.registry.siteCount(), Registry::siteCapacity);
-    QCOMPARE(f.registry.sites.last().name, u"Site 50"_s);
+    QTEST(f.registry.siteCount(), "entries");
+    if (dropped > 0)
+        f.dialogs.expectMessage(
+                u"%1 line(s) of %2 could not be read: they are past the list's limit or not in "
+                u"its format, and are left out when it is saved.\r\n\r\nThe file as it was is "
+                u"kept as %2.bak."_s.arg(dropped)
+                        .arg(f.registry.sitesFile()),
+                u"Warning"_s, platform::MsgIcon::Exclamation);
     QVERIFY(f.registry.saveSitesDataFile());
-    QCOMPARE(readFile(f.registry.sitesFile()).count('\n'), 50);
+    QTEST(readFile(f.registry.sitesFile()), "saved");
+    QCOMPARE(QFile::exists(f.registry.sitesFile() + u".bak"_s), dropped > 0);
+    if (dropped > 0)
+        QCOMPARE(readFile(f.registry.sitesFile() + u".bak"_s), content);
+    // Told once: what is on disk now reads whole.
+    f.registry.loadSitesDataFile();
+    QVERIFY(f.registry.saveSitesDataFile());
+}
+
+void TestRegistry::unreadableFileIsNeverReplaced_data()
+{
+    QTest::addColumn<bool>("directory"); // else: a file without read permission
+    QTest::newRow("a folder in its place") << true;
+    QTest::newRow("no read permission") << false;
+}
+
+void TestRegistry::unreadableFileIsNeverReplaced()
+{
+    QFETCH(bool, directory);
+    if (!directory && ::geteuid() == 0)
+        QSKIP("read permissions do not hold for root");
+    Fixture f;
+    const QString path = f.registry.cardsFile();
+    if (directory) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        writeFile(path, "Ann, 300 , 1 , 0 \r\n");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    }
+    f.dialogs.expectErrorReport(u"Error Reading File : "_s + path);
+    f.registry.loadCardsDataFile(false);
+    f.registry.loadCardsDataFile(false); // reported once
+    QCOMPARE(f.registry.cardCount(), 0);
+    f.registry.cards.append({u"New"_s, 7, 1, 0});
+    f.dialogs.expectErrorReport(u"Error Writing Card Data To File : "_s);
+    QVERIFY(!f.registry.saveCardsDataFile());
+    QVERIFY(f.dialogs.allAnswered());
+    if (!directory) {
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(readFile(path), "Ann, 300 , 1 , 0 \r\n"_ba);
+        // Readable again: loads and saves as before.
+        f.registry.loadCardsDataFile(false);
+        QCOMPARE(f.registry.cardCount(), 1);
+        QVERIFY(f.registry.saveCardsDataFile());
+    }
 }
 
 void TestRegistry::savesLinesAndDropsDeletedEntries()

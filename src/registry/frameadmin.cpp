@@ -294,9 +294,13 @@ void FrameAdmin::OKButton_Click()
         return;
     }
     const QString name = formUnit->txtName->text();
-    const qint32 number = numbers::readInt32(formUnit->txtNumber->text()).value_or(0);
+    const std::optional<qint32> number = numbers::readInt32(formUnit->txtNumber->text());
     if (name.isEmpty()) {
         closeUnitDialog();
+        return;
+    }
+    if (!number) {
+        refuseTooLargeUnitNumber(m_dialogs);
         return;
     }
     if (refuseCommaIn(name))
@@ -307,15 +311,15 @@ void FrameAdmin::OKButton_Click()
         closeUnitDialog();
         return;
     }
-    if (!m_registry.checkUnitNumber(number, editedSlot)) {
+    if (!m_registry.checkUnitNumber(*number, editedSlot)) {
         m_dialogs.messageBox(QStringLiteral("Unit Number Already Exists"),
                              QStringLiteral("Warning"), MsgIcon::Exclamation);
         return;
     }
     if (unitEditMode)
-        m_registry.units[editedSlot] = {name, number};
+        m_registry.units[editedSlot] = {name, *number};
     else
-        m_registry.units.append({name, number});
+        m_registry.units.append({name, *number});
     m_registry.saveUnitsDataFile();
     m_registry.loadUnitsDataFile();
     closeUnitDialog();

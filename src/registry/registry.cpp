@@ -1,13 +1,11 @@
 #include "registry.h"
 
-#include "platform/atomicfile.h"
 #include "platform/cp1252.h"
 #include "platform/dialogs.h"
 #include "platform/numbers.h"
 #include "platform/randomsource.h"
 
 #include <QDir>
-#include <QFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -26,30 +24,6 @@ QString decodeLine(QByteArrayView line)
     return utf8.hasError() ? cp1252::toUnicode(line) : text;
 }
 
-// Calls store(line) for each line of the file until it returns the capacity.
-template<typename Store>
-void readLines(const QString &path, Store store)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QList<QByteArray> lines = file.readAll().split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QByteArrayView line = lines[i];
-        if (i == lines.size() - 1 && line.isEmpty())
-            break; // after the final line break
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!store(decodeLine(line)))
-            break;
-    }
-}
-
-qint32 fieldNumber(const QString &field)
-{
-    return numbers::readInt32(field).value_or(0);
-}
-
 // Splits off the text before the first comma; nothing when there is no comma.
 std::optional<std::pair<QString, QString>> splitAtComma(const QString &text)
 {
@@ -59,50 +33,80 @@ std::optional<std::pair<QString, QString>> splitAtComma(const QString &text)
     return std::pair(text.first(comma), text.sliced(comma + 1));
 }
 
+// Reads each line of content with parse; a line it cannot read, or one past
+// the capacity, is counted as dropped. Blank lines are neither.
+template<typename Entry, typename Parse>
+Parsed<Entry> parseLines(const QByteArray &content, int capacity, Parse parse)
+{
+    Parsed<Entry> parsed;
+    const QList<QByteArray> lines = content.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArrayView line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        const std::optional<Entry> entry = parse(decodeLine(line));
+        if (entry && parsed.entries.size() < capacity)
+            parsed.entries.append(*entry);
+        else
+            ++parsed.droppedLines;
+    }
+    return parsed;
+}
+
+std::optional<CardEntry> parseCard(const QString &line)
+{
+    const auto first = splitAtComma(line);
+    const auto second = first ? splitAtComma(first->second) : std::nullopt;
+    if (!second)
+        return std::nullopt;
+    const auto third = splitAtComma(second->second);
+    const QString flags = third ? third->first : second->second;
+    const QString site = third ? third->second : QStringLiteral("0");
+    if (first->first.isEmpty() || second->first.isEmpty() || flags.isEmpty() || site.isEmpty())
+        return std::nullopt;
+    // A number beyond 32 bits makes the line unreadable, not a 0.
+    const auto number = numbers::readInt32(second->first);
+    const auto flagBits = numbers::readInt32(flags);
+    const auto siteNumber = numbers::readInt32(site);
+    if (!number || !flagBits || !siteNumber)
+        return std::nullopt;
+    return CardEntry {first->first, *number, *flagBits, *siteNumber};
+}
+
+// A site or unit line: a name, a comma and a number.
+template<typename Entry>
+std::optional<Entry> parseNamedNumber(const QString &line, bool numberRequired)
+{
+    const auto fields = splitAtComma(line);
+    if (!fields || fields->first.isEmpty() || (numberRequired && fields->second.isEmpty()))
+        return std::nullopt;
+    const auto number = numbers::readInt32(fields->second);
+    if (!number)
+        return std::nullopt;
+    return Entry {fields->first, *number};
+}
+
 } // namespace
 
-QList<CardEntry> readCards(const QString &path)
+Parsed<CardEntry> parseCards(const QByteArray &content)
 {
-    QList<CardEntry> cards;
-    readLines(path, [&cards](const QString &line) {
-        const auto first = splitAtComma(line);
-        const auto second = first ? splitAtComma(first->second) : std::nullopt;
-        if (second) {
-            const auto third = splitAtComma(second->second);
-            const QString flags = third ? third->first : second->second;
-            const QString site = third ? third->second : QStringLiteral("0");
-            if (!first->first.isEmpty() && !second->first.isEmpty() && !flags.isEmpty()
-                && !site.isEmpty())
-                cards.append({first->first, fieldNumber(second->first), fieldNumber(flags),
-                              fieldNumber(site)});
-        }
-        return cards.size() < Registry::cardCapacity;
-    });
-    return cards;
+    return parseLines<CardEntry>(content, Registry::cardCapacity, parseCard);
 }
 
-QList<SiteEntry> readSites(const QString &path)
+Parsed<SiteEntry> parseSites(const QByteArray &content)
 {
-    QList<SiteEntry> sites;
-    readLines(path, [&sites](const QString &line) {
-        const auto fields = splitAtComma(line);
-        if (fields && !fields->first.isEmpty())
-            sites.append({fields->first, fieldNumber(fields->second)});
-        return sites.size() < Registry::siteCapacity;
+    return parseLines<SiteEntry>(content, Registry::siteCapacity, [](const QString &line) {
+        return parseNamedNumber<SiteEntry>(line, false);
     });
-    return sites;
 }
 
-QList<UnitEntry> readUnits(const QString &path)
+Parsed<UnitEntry> parseUnits(const QByteArray &content)
 {
-    QList<UnitEntry> units;
-    readLines(path, [&units](const QString &line) {
-        const auto fields = splitAtComma(line);
-        if (fields && !fields->first.isEmpty() && !fields->second.isEmpty())
-            units.append({fields->first, fieldNumber(fields->second)});
-        return units.size() < Registry::unitCapacity;
+    return parseLines<UnitEntry>(content, Registry::unitCapacity, [](const QString &line) {
+        return parseNamedNumber<UnitEntry>(line, true);
     });
-    return units;
 }
 
 QString cardLine(const CardEntry &entry)
@@ -125,22 +129,26 @@ QString unitLine(const UnitEntry &entry)
 
 namespace {
 
-// Writes the line of every entry that has a name, replacing the file only
-// when the whole new content was written.
+// Writes the line of every entry that has a name.
 template<typename Entry, typename Line>
-bool saveEntries(const QString &path, const QList<Entry> &entries, Line line,
-                 platform::Dialogs &dialogs, const QString &failureMessage)
+bool saveEntries(ListFile &file, const QList<Entry> &entries, Line line, platform::Dialogs &dialogs,
+                 const QString &failureMessage)
 {
     QByteArray content;
     for (const Entry &entry : entries) {
         if (!entry.name.isEmpty())
             content += line(entry).toUtf8() + "\r\n";
     }
-    QString error;
-    if (replaceFile(path, content, &error))
-        return true;
-    platform::reportError(dialogs, failureMessage, error);
-    return false;
+    return file.save(content, dialogs, failureMessage);
+}
+
+// The entries of a list file; none when it cannot be read.
+template<typename Entry, typename Parse>
+QList<Entry> loadEntries(ListFile &file, platform::Dialogs &dialogs, Parse parse)
+{
+    const registryfiles::Parsed<Entry> parsed = parse(file.read(dialogs).value_or(QByteArray()));
+    file.setDroppedLines(parsed.droppedLines);
+    return parsed.entries;
 }
 
 template<typename Entry>
@@ -171,36 +179,38 @@ qint32 unusedNumber(const QList<Entry> &entries, RandomSource &random)
 
 } // namespace
 
-Registry::Registry(QString dataFolder, platform::Dialogs &dialogs, RandomSource &random)
-    : m_dataFolder(std::move(dataFolder))
-    , m_dialogs(dialogs)
+Registry::Registry(const QString &dataFolder, platform::Dialogs &dialogs, RandomSource &random)
+    : m_dialogs(dialogs)
     , m_random(random)
+    , m_cardsFile(QDir(dataFolder).filePath(QStringLiteral("CardList.txt")))
+    , m_sitesFile(QDir(dataFolder).filePath(QStringLiteral("SiteList.txt")))
+    , m_unitsFile(QDir(dataFolder).filePath(QStringLiteral("UnitList.txt")))
 { }
 
 QString Registry::cardsFile() const
 {
-    return QDir(m_dataFolder).filePath(QStringLiteral("CardList.txt"));
+    return m_cardsFile.path();
 }
 
 QString Registry::sitesFile() const
 {
-    return QDir(m_dataFolder).filePath(QStringLiteral("SiteList.txt"));
+    return m_sitesFile.path();
 }
 
 QString Registry::unitsFile() const
 {
-    return QDir(m_dataFolder).filePath(QStringLiteral("UnitList.txt"));
+    return m_unitsFile.path();
 }
 
 void Registry::loadCardsDataFile(bool overWrite)
 {
-    cards = registryfiles::readCards(cardsFile());
+    cards = loadEntries<CardEntry>(m_cardsFile, m_dialogs, registryfiles::parseCards);
     Q_EMIT cardsLoaded(overWrite);
 }
 
 void Registry::loadSitesDataFile()
 {
-    sites = registryfiles::readSites(sitesFile());
+    sites = loadEntries<SiteEntry>(m_sitesFile, m_dialogs, registryfiles::parseSites);
     if (sites.isEmpty())
         zeroSites();
     Q_EMIT sitesLoaded();
@@ -208,7 +218,7 @@ void Registry::loadSitesDataFile()
 
 void Registry::loadUnitsDataFile()
 {
-    units = registryfiles::readUnits(unitsFile());
+    units = loadEntries<UnitEntry>(m_unitsFile, m_dialogs, registryfiles::parseUnits);
     maxUnitNumber = 0;
     for (const UnitEntry &unit : std::as_const(units))
         maxUnitNumber = std::max(maxUnitNumber, unit.number);
@@ -217,19 +227,19 @@ void Registry::loadUnitsDataFile()
 
 bool Registry::saveCardsDataFile()
 {
-    return saveEntries(cardsFile(), cards, registryfiles::cardLine, m_dialogs,
+    return saveEntries(m_cardsFile, cards, registryfiles::cardLine, m_dialogs,
                        QStringLiteral("Error Writing Card Data To File : "));
 }
 
 bool Registry::saveSitesDataFile()
 {
-    return saveEntries(sitesFile(), sites, registryfiles::siteLine, m_dialogs,
+    return saveEntries(m_sitesFile, sites, registryfiles::siteLine, m_dialogs,
                        QStringLiteral("Error Writing Site Data To File : "));
 }
 
 bool Registry::saveUnitsDataFile()
 {
-    return saveEntries(unitsFile(), units, registryfiles::unitLine, m_dialogs,
+    return saveEntries(m_unitsFile, units, registryfiles::unitLine, m_dialogs,
                        QStringLiteral("Error Writing Unit Data To File : "));
 }
 
@@ -294,4 +304,10 @@ bool isStorableName(const QString &name)
 QString commaInNameMessage()
 {
     return QStringLiteral("A name cannot contain a comma.");
+}
+
+void refuseTooLargeUnitNumber(platform::Dialogs &dialogs)
+{
+    dialogs.messageBox(QStringLiteral("Unit Number Too Large"), QStringLiteral("Warning"),
+                       platform::MsgIcon::Exclamation);
 }

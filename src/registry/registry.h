@@ -1,5 +1,7 @@
 #pragma once
 
+#include "listfile.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -48,7 +50,7 @@ public:
     static constexpr int siteCapacity = 50;
     static constexpr int unitCapacity = 500;
 
-    Registry(QString dataFolder, platform::Dialogs &dialogs, RandomSource &random);
+    Registry(const QString &dataFolder, platform::Dialogs &dialogs, RandomSource &random);
 
     QList<CardEntry> cards;
     QList<SiteEntry> sites;
@@ -66,11 +68,14 @@ public:
     int siteCount() const { return int(sites.size()); }
     int unitCount() const { return int(units.size()); }
 
+    // A file that exists but cannot be read loads as an empty list, is
+    // reported, and is not replaced by any save until a load reads it.
     void loadCardsDataFile(bool overWrite);
     void loadSitesDataFile();
     void loadUnitsDataFile();
     // Write the entries with a name; false after reporting a failed write,
-    // which leaves the previous file whole.
+    // which leaves the previous file whole. Lines the last load could not
+    // keep are saved in NAME.bak first, and the person is told.
     bool saveCardsDataFile();
     bool saveSitesDataFile();
     bool saveUnitsDataFile();
@@ -105,9 +110,11 @@ Q_SIGNALS:
     void unitsLoaded();
 
 private:
-    QString m_dataFolder;
     platform::Dialogs &m_dialogs;
     RandomSource &m_random;
+    ListFile m_cardsFile;
+    ListFile m_sitesFile;
+    ListFile m_unitsFile;
 };
 
 // Registry lines cannot carry a comma inside a name: "A,B" would reload as
@@ -115,11 +122,23 @@ private:
 bool isStorableName(const QString &name);
 QString commaInNameMessage();
 
-// Reading and writing the three line formats; exposed for the tests.
+// A unit number typed beyond 32 bits is refused, not read as 0.
+void refuseTooLargeUnitNumber(platform::Dialogs &dialogs);
+
+// Reading and writing the three line formats, in memory.
 namespace registryfiles {
-QList<CardEntry> readCards(const QString &path);
-QList<SiteEntry> readSites(const QString &path);
-QList<UnitEntry> readUnits(const QString &path);
+// The entries a list file's content holds, and how many of its lines could
+// not be kept: not in the format, a number beyond 32 bits, or past the
+// list's capacity.
+template<typename Entry>
+struct Parsed
+{
+    QList<Entry> entries;
+    int droppedLines = 0;
+};
+Parsed<CardEntry> parseCards(const QByteArray &content);
+Parsed<SiteEntry> parseSites(const QByteArray &content);
+Parsed<UnitEntry> parseUnits(const QByteArray &content);
 QString cardLine(const CardEntry &entry);
 QString siteLine(const SiteEntry &entry);
 QString unitLine(const UnitEntry &entry);

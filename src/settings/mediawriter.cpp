@@ -275,6 +275,11 @@ void MediaWriter::writeInstallerCard(int sitePosition, const QString &unitNumber
     const MediaSession::Hold hold = holdForUser(m_polls.session, m_dialogs);
     if (!hold)
         return;
+    const std::optional<qint32> unitNumber = numbers::readInt32(unitNumberText);
+    if (!unitNumber) {
+        refuseTooLargeUnitNumber(m_dialogs);
+        return;
+    }
     const CardPollPause pause(m_polls, true);
     Q_EMIT statusChanged(QStringLiteral("Writing Card"));
     if (!checkCard())
@@ -286,8 +291,7 @@ void MediaWriter::writeInstallerCard(int sitePosition, const QString &unitNumber
     const qint32 site = m_registry.siteNumberAt(sitePosition) & 0xFFFF;
     installer[2] = std::uint8_t(site >> 8);
     installer[3] = std::uint8_t(site & 0xFF);
-    // A number beyond 32 bits reads as 0, like any unreadable number.
-    const qint32 unit = numbers::readInt32(unitNumberText).value_or(0) & 0xFFFF;
+    const qint32 unit = *unitNumber & 0xFFFF;
     installer[4] = std::uint8_t(unit >> 8);
     installer[5] = std::uint8_t(unit & 0xFF);
     installer[6] = 0;
