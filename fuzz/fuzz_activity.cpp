@@ -18,10 +18,9 @@ constexpr std::array<std::uint8_t, 3> kinds {imagekind::managerCard, imagekind::
                                              imagekind::managerIButton};
 constexpr std::array<int, 4> cardSizes {8192, 16384, 32768, 65536};
 // Records 1..walked are each located; beyond that only the last ones, so an
-// image of thousands of tiny records stays quick to try.
+// image of thousands of tiny records stays quick to try. Each record's export
+// lines are made in memory: writing them to files is the export's own test.
 constexpr int walked = 300;
-// Likewise the first records and the last are written to files.
-constexpr int exported = 3;
 
 void showRecord(const activity::Record &record, const Registry &registry)
 {
@@ -72,16 +71,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fuzz::check(!beyond || (reachable > 0 && beyond->unit == records.constLast().unit),
                     "a record beyond the walk");
     }
-
-    const QString folder = fuzz::scratchFolder() + QStringLiteral("/export");
-    QDir().mkpath(folder);
-    QString error;
-    for (int i = 0; i < reachable; ++i) {
-        if (i == exported && i < reachable - 1)
-            i = reachable - 1;
-        fuzz::check(activity::writeActivityRecord(records[i], registry, true, folder, &error),
-                    "export failed");
-    }
-    QDir(folder).removeRecursively();
     return 0;
 }

@@ -6,7 +6,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     LanguageTexts texts;
-    const bool loaded = texts.load(fuzz::inputFile(QStringLiteral("language.lng"), data, size));
+    const bool loaded = texts.parse(QByteArrayView(data, qsizetype(size)));
     texts.languageLoaded = loaded;
     qsizetype total = 0;
     for (int index = 0; index < LanguageTexts::size; ++index) {

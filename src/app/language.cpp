@@ -33,13 +33,16 @@ bool LanguageTexts::load(const QString &path)
         EraseText();
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
+    return parse(file.readAll());
+}
+
+bool LanguageTexts::parse(QByteArrayView bytes)
+{
     EraseText();
     if (!bytes.startsWith("\xFF\xFE"))
         return false;
     QStringDecoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless);
-    const QString content = utf16(QByteArrayView(bytes).sliced(2));
+    const QString content = utf16(bytes.sliced(2));
     for (const QString &line : content.split(QStringLiteral("\r\n")))
         readLine(line);
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,8 @@ public:
     // Reads the file; false when it is unreadable or not UTF-16 LE with its
     // mark, and then every text is empty.
     bool load(const QString &path);
+    // The same for the file's bytes.
+    bool parse(QByteArrayView bytes);
     // Empties every text.
     void EraseText();
     // The loaded text at index when a language was loaded at start-up,
