@@ -158,8 +158,9 @@ private:
     bool m_started = false;
     bool m_noCardReader = false;
     bool m_iButtonPortOK = false;
-    // What the card poll last found (card type, or -1 for a reader error):
-    // the screens follow the reader's changes, not its every tick.
+    // What the card poll last found (card type, -1 for a reader error, -2
+    // before the first look): the screens follow the reader's changes, not
+    // its every tick.
     int m_cardState = -2;
     // The reader's insertion count of the card the poll handled last.
     std::uint32_t m_handledInsertion = 0;
