@@ -1,5 +1,6 @@
 #include "ds2480emulator.h"
 #include "platform/iniprofile.h"
+#include "platform/terminationsignals.h"
 #include "support/testfiles.h"
 
 #include <QProcess>
@@ -46,9 +47,32 @@ class TestShutdown : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void signalsWaitUntilStarted();
     void signalClosesLikeTheUser_data();
     void signalClosesLikeTheUser();
 };
+
+// Signals caught before start() are reported after it, in order; the
+// actions they had before come back with the end of the watch.
+void TestShutdown::signalsWaitUntilStarted()
+{
+    struct sigaction before = {};
+    QCOMPARE(::sigaction(SIGHUP, nullptr, &before), 0);
+    {
+        platform::TerminationSignals caught;
+        QSignalSpy received(&caught, &platform::TerminationSignals::received);
+        QCOMPARE(::raise(SIGHUP), 0);
+        QCOMPARE(::raise(SIGTERM), 0);
+        QCoreApplication::processEvents();
+        QVERIFY(received.isEmpty());
+        caught.start();
+        QVERIFY(received.wait(exitTimeoutMs));
+        QCOMPARE(received, (QList<QList<QVariant>> {{SIGHUP}, {SIGTERM}}));
+    }
+    struct sigaction after = {};
+    QCOMPARE(::sigaction(SIGHUP, nullptr, &after), 0);
+    QVERIFY(after.sa_handler == before.sa_handler);
+}
 
 void TestShutdown::signalClosesLikeTheUser_data()
 {
