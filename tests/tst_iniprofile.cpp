@@ -2,7 +2,6 @@
 #include "support/filesizelimit.h"
 #include "support/testfiles.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 

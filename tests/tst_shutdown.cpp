@@ -3,11 +3,13 @@
 #include "platform/terminationsignals.h"
 #include "support/testfiles.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 using namespace Qt::StringLiterals;
