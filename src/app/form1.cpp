@@ -387,4 +387,5 @@ void Form1::Form_Unload()
     if (m_started)
         saveSettings(m_settings, m_profile);
     m_cardReader.shutdownCardReader();
+    m_oneWireLink.closePort();
 }

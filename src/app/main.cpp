@@ -4,6 +4,7 @@
 #include "platform/qtdialogs.h"
 #include "platform/qtserialport.h"
 #include "platform/randomsource.h"
+#include "platform/terminationsignals.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,9 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvane-setup"));
+    // Caught from the start, acted on once the window runs: closed as the
+    // user would close it, so that nothing is left half done.
+    platform::TerminationSignals terminationSignals;
 
     const QString dataFolder
             = resolveDataFolder(QApplication::arguments(), QApplication::applicationDirPath());
@@ -33,6 +37,9 @@ int main(int argc, char *argv[])
     dialogs.setParentWindow(&form);
     if (!form.Form_Load())
         return 0;
+    QObject::connect(&terminationSignals, &platform::TerminationSignals::received, &form,
+                     &QWidget::close);
+    terminationSignals.start();
     form.show();
     return QApplication::exec();
 }

@@ -34,7 +34,14 @@ QString toUnicode(QByteArrayView bytes)
 std::optional<char> fromUnicode(QChar c)
 {
     const char16_t code = c.unicode();
-    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF))
+    if (code >= 0x80 && code <= 0x9F) {
+        // Only the unused codes decode to C1 controls, and they go back to
+        // their own bytes.
+        if (highControls[code - 0x80] == 0)
+            return char(code);
+        return std::nullopt;
+    }
+    if (code <= 0xFF)
         return char(code);
     for (std::size_t i = 0; i < highControls.size(); ++i) {
         if (highControls[i] == code)

@@ -13,6 +13,7 @@ namespace cp1252 {
 QString toUnicode(QByteArrayView bytes);
 
 // The code of one character; nothing when the code page has no such character.
+// The inverse of toUnicode(): every byte it decodes encodes back to itself.
 std::optional<char> fromUnicode(QChar c);
 
 } // namespace cp1252
