@@ -2,9 +2,6 @@
 
 #include "platform/dialogs.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QString>
 
 #include <cstdint>
@@ -12,7 +9,7 @@
 #include <cstdlib>
 
 // Shared by the fuzz targets: each target is one process that libFuzzer
-// calls once per input, so the scratch state lives for the whole process.
+// calls once per input, with the input in memory.
 namespace fuzz {
 
 // Stops the run with a message: libFuzzer keeps the input that got here.
@@ -26,30 +23,6 @@ inline void check(bool condition, const char *what)
 {
     if (!condition)
         fail(what);
-}
-
-// A folder of this process under the temporary folder (TMPDIR), for the
-// readers that take file names.
-inline const QString &scratchFolder()
-{
-    static const QString folder = [] {
-        const QString path = QDir::temp().filePath(
-                QStringLiteral("orvane-fuzz-%1").arg(QCoreApplication::applicationPid()));
-        QDir().mkpath(path);
-        return path;
-    }();
-    return folder;
-}
-
-// Writes the input to name in the scratch folder and returns its path.
-inline QString inputFile(const QString &name, const std::uint8_t *data, std::size_t size)
-{
-    const QString path = QDir(scratchFolder()).filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
-        fail("cannot write the scratch file");
-    return path;
 }
 
 // Readers never ask the user anything: any prompt is a finding.

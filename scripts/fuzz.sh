@@ -41,20 +41,13 @@ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DORVANE_FUZZ=ON >/dev/null
 nice -n 19 cmake --build build/fuzz --target fuzzers -j 2
 
-# The readers that take file names get their input through scratch files:
-# in memory when /dev/shm is there, so saving them is quick.
-scratch_parent=/dev/shm
-[[ -d $scratch_parent && -w $scratch_parent ]] || scratch_parent=build/fuzz
-scratch=$(mktemp -d "$scratch_parent/orvane-fuzz.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-
 mkdir -p build/fuzz/findings build/fuzz/logs
 status=0
 for target in "${targets[@]}"; do
     mkdir -p "build/fuzz/corpus/$target"
     log=build/fuzz/logs/$target.log
     echo "== $target: ${seconds}s (log: $log)"
-    if TMPDIR=$scratch nice -n 19 "build/fuzz/fuzz/$target" \
+    if nice -n 19 "build/fuzz/fuzz/$target" \
         -max_total_time="$seconds" -runs="${ORVANE_FUZZ_RUNS:--1}" -timeout=25 \
         -rss_limit_mb=2048 -max_len="$(max_len "$target")" -print_final_stats=1 \
         -artifact_prefix="build/fuzz/findings/$target-" \
