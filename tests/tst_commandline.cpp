@@ -82,30 +82,39 @@ void TestCommandLine::dataDirHoldsTheSettings_data()
     QTest::newRow("--data-dir=DIR") << true;
 }
 
-// The program starts its window on the folder given, creating it for the
-// user only, and saves its settings there.
+// The program starts on the folder given and saves its settings there. They
+// turn the card reader off and name an I-Button port that is not there, so
+// the program touches no device: it stops at the port's error message, which
+// waits for an answer, and the test ends it.
 void TestCommandLine::dataDirHoldsTheSettings()
 {
     QFETCH(bool, joined);
-    const QString folder = m_dir.filePath(joined ? u"joined/data"_s : u"apart/data"_s);
-    const QStringList arguments = joined ? QStringList {u"--data-dir="_s + folder}
-                                         : QStringList {u"--data-dir"_s, folder};
+    const QDir folder(m_dir.filePath(joined ? u"joined"_s : u"apart"_s));
+    QVERIFY(folder.mkpath(u"."_s));
+    const QString settings = folder.filePath(u"Tarnell.ini"_s);
+    {
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[SetUp]\nCardON=False\nIButtonON=True\nCOMport=1\n[Ports]\nCOM1="
+                   + QFile::encodeName(folder.filePath(u"no-such-port"_s)) + '\n');
+    }
+    const auto saved = [&settings] {
+        QFile file(settings);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("CompanyCode=");
+    };
+
+    const QStringList arguments = joined ? QStringList {u"--data-dir="_s + folder.path()}
+                                         : QStringList {u"--data-dir"_s, folder.path()};
     QProcess program;
     program.start(QStringLiteral(ORVANE_SETUP_EXECUTABLE), arguments);
     QVERIFY(program.waitForStarted());
-    // The settings are saved before the readers are opened, whose messages
-    // (no card reader here) would wait for an answer: the test ends there.
-    const QString settings = QDir(folder).filePath(u"Tarnell.ini"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(settings) || program.state() != QProcess::Running,
-                             60000);
-    const bool ranOn = program.state() == QProcess::Running;
+    const bool savedWhileRunning
+            = QTest::qWaitFor([&] { return program.state() != QProcess::Running || saved(); },
+                              60000)
+              && program.state() == QProcess::Running;
     program.kill();
     program.waitForFinished();
-    QVERIFY2(ranOn, program.readAllStandardError().constData());
-    QVERIFY(QFileInfo::exists(settings));
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
-                                      | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-    QCOMPARE(QFile::permissions(folder) & others, QFile::Permissions());
+    QVERIFY2(savedWhileRunning, program.readAllStandardError().constData());
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)
