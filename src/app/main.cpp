@@ -1,3 +1,4 @@
+#include "commandline.h"
 #include "form1.h"
 #include "platform/datafolder.h"
 #include "platform/pcscmemorycards.h"
@@ -12,14 +13,19 @@
 
 int main(int argc, char *argv[])
 {
+    const CommandLine commandLine = parseCommandLine(argc, argv);
+    if (commandLine.exitStatus)
+        return *commandLine.exitStatus;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvane-setup"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(ORVANE_APP_ID));
     // Caught from the start, acted on once the window runs: closed as the
     // user would close it, so that nothing is left half done.
     platform::TerminationSignals terminationSignals;
 
     const QString dataFolder
-            = resolveDataFolder(QApplication::arguments(), QApplication::applicationDirPath());
+            = resolveDataFolder(commandLine.dataFolder, QApplication::applicationDirPath());
     if (dataFolder.isEmpty()) {
         QMessageBox::critical(nullptr, Form1::applicationTitle(),
                               QStringLiteral("The data folder cannot be created."));
