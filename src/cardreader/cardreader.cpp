@@ -156,7 +156,8 @@ bool CardReader::readCardBlock(int first, int last)
         return false;
     std::array<std::uint8_t, maxBlock> buffer {};
     auto length = std::uint32_t(n);
-    if (library().MCardReadMemory(hMCard, 0, std::uint32_t(first), buffer.data(), length)
+    if (library().MCardReadMemory(hMCard, platform::mainMemory, std::uint32_t(first), buffer.data(),
+                                  length)
         != success)
         return false;
     std::copy_n(buffer.begin(), std::min(length, std::uint32_t(n)), cardBuffer.begin() + first);
@@ -169,8 +170,8 @@ bool CardReader::writeCardBlock(int first, int last)
     if (first < 0 || n < 1 || n > maxBlock || last >= int(cardBuffer.size()))
         return false;
     auto length = std::uint32_t(n);
-    return library().MCardWriteMemory(hMCard, 0, std::uint32_t(first), cardBuffer.data() + first,
-                                      length)
+    return library().MCardWriteMemory(hMCard, platform::mainMemory, std::uint32_t(first),
+                                      cardBuffer.data() + first, length)
            == success;
 }
 
@@ -181,7 +182,8 @@ bool CardReader::readSLEBlock(int first, int end)
         return false;
     std::array<std::uint8_t, sleSize> buffer {};
     auto length = std::uint32_t(n);
-    if (library().MCardReadMemory(hMCard, 0, std::uint32_t(first), buffer.data(), length)
+    if (library().MCardReadMemory(hMCard, platform::mainMemory, std::uint32_t(first), buffer.data(),
+                                  length)
         != success)
         return false;
     std::copy_n(buffer.begin(), std::min(length, std::uint32_t(n)), cardData.begin() + first);
@@ -196,7 +198,8 @@ bool CardReader::writeSLEBlock(int first, int last)
     std::array<std::uint8_t, sleSize> bytes {};
     std::transform(cardData.begin() + first, cardData.begin() + last + 1, bytes.begin(), byteOf);
     auto length = std::uint32_t(n);
-    return library().MCardWriteMemory(hMCard, 0, std::uint32_t(first), bytes.data(), length)
+    return library().MCardWriteMemory(hMCard, platform::mainMemory, std::uint32_t(first),
+                                      bytes.data(), length)
            == success;
 }
 
@@ -242,7 +245,8 @@ std::optional<CardMark> CardReader::markCard()
         return std::nullopt;
     mark.insertion = state >> 16;
     auto length = std::uint32_t(CardMark::headerSize);
-    if (library().MCardReadMemory(hMCard, 0, 0, mark.header.data(), length) != success
+    if (library().MCardReadMemory(hMCard, platform::mainMemory, 0, mark.header.data(), length)
+                != success
         || length != CardMark::headerSize)
         return std::nullopt;
     return mark;

@@ -52,7 +52,6 @@ public:
         m_held = true;
         return Hold(this);
     }
-    bool isHeld() const { return m_held; }
 
 private:
     bool m_held = false;

@@ -200,7 +200,8 @@ CardResult PcscMemoryCards::refuseTransfer(const Connection *open, std::uint8_t 
 {
     if (open == nullptr || open->channel.kind() == Kind::NotUsable)
         return invalidHandle;
-    if (zone != 0 || offset + std::uint64_t(length) > std::uint64_t(open->channel.capacity()))
+    if (zone != platform::mainMemory
+        || offset + std::uint64_t(length) > std::uint64_t(open->channel.capacity()))
         return invalidParameter;
     return success;
 }
