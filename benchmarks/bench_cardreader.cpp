@@ -5,7 +5,7 @@
 //   build/test/benchmarks/bench_cardreader
 //   build/test/tests/pcscd_fixture stop /tmp/pcscd.pid
 
-#include "cardreader/cardreader.h"
+#include "media/cardreader.h"
 #include "platform/dialogs.h"
 #include "platform/pcscmemorycards.h"
 #include "support/virtualcardslot.h"

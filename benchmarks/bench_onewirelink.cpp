@@ -6,7 +6,7 @@
 // emulator runs in its own process, so the CPU time reported is the link's.
 
 #include "ds2480emulator.h"
-#include "onewire/onewirelink.h"
+#include "media/onewirelink.h"
 #include "platform/iniprofile.h"
 #include "platform/qtserialport.h"
 

@@ -4,9 +4,9 @@
 #include "platform/atomicfile.h"
 #include "platform/randomsource.h"
 #include "registry/registry.h"
-#include "settings/framesetup.h"
 #include "settings/setupfile.h"
 #include "support/scripteddialogs.h"
+#include "ui/framesetup.h"
 
 #include <QTemporaryDir>
 #include <QTest>

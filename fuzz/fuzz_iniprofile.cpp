@@ -2,10 +2,10 @@
 // settings load without harm; saving them then loading again gives the same
 // values; the save changes no line but those of the saved keys; and saving
 // the same settings again changes nothing.
-#include "app/settings.h"
 #include "fuzzsupport.h"
 #include "platform/cp1252.h"
 #include "platform/iniprofile.h"
+#include "settings/settings.h"
 
 #include <QStringDecoder>
 

@@ -1,7 +1,7 @@
 // Language files come with installations and are edited by hand: any bytes
 // load without harm and leave every index readable.
-#include "app/language.h"
 #include "fuzzsupport.h"
+#include "settings/language.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

@@ -1,10 +1,9 @@
 #include "activity/activityexport.h"
 #include "activity/activitylog.h"
-#include "activity/framemanager.h"
-#include "cardreader/cardreader.h"
 #include "ds2480emulator.h"
 #include "ibutton.h"
-#include "onewire/onewirelink.h"
+#include "media/cardreader.h"
+#include "media/onewirelink.h"
 #include "platform/iniprofile.h"
 #include "platform/qtserialport.h"
 #include "platform/randomsource.h"
@@ -15,6 +14,7 @@
 #include "support/filesizelimit.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
+#include "ui/framemanager.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,13 +3,13 @@
 // medium's action must leave the other medium, its bytes and the screens
 // alone, and write back only to the medium it read.
 
-#include "activity/framemanager.h"
 #include "ibutton.h"
-#include "operator/frameoperator.h"
-#include "registry/formunit.h"
-#include "registry/frameadmin.h"
-#include "settings/mediawriter.h"
+#include "media/mediawriter.h"
 #include "support/programharness.h"
+#include "ui/formunit.h"
+#include "ui/frameadmin.h"
+#include "ui/framemanager.h"
+#include "ui/frameoperator.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -207,7 +207,7 @@ void TestBothReaders::cardInsertedDuringIButtonWrite()
     p.form.framesetup->setValues(settings);
     expect(p.dialogs, programmeIButton);
     tickCardPollFromEventLoop(p);
-    p.form.mediaWriter->cmdWrite_Click(0);
+    p.form.mediaWriter->cmdWrite_Click(0, p.form.framesetup->values());
     QVERIFY(p.dialogs.allAnswered());
     QCOMPARE(firstBytes(button.memory, 512), expected);
 }

@@ -1,16 +1,16 @@
 // The card reader service through the whole stack: pcsc-lite, pcscd, the
 // vpcd reader driver and the virtual memory card.
 
-#include "app/form1.h"
-#include "cardreader/cardcheck.h"
-#include "cardreader/cardreader.h"
+#include "media/cardcheck.h"
+#include "media/cardreader.h"
+#include "platform/memoryimage.h"
 #include "platform/pcscmemorycards.h"
 #include "platform/randomsource.h"
-#include "settings/framesetup.h"
-#include "settings/memoryimage.h"
 #include "support/fakeserialport.h"
 #include "support/scripteddialogs.h"
 #include "support/virtualcardslot.h"
+#include "ui/form1.h"
+#include "ui/framesetup.h"
 #include "vcard/virtualcard.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
 // The card reader service's own rules, over a scripted memory-card library:
 // the reader walk, the connect results, the range limits and the shut-down.
 
-#include "cardreader/cardcheck.h"
-#include "cardreader/cardreader.h"
+#include "media/cardcheck.h"
+#include "media/cardreader.h"
 #include "support/fakememorycards.h"
 #include "support/scripteddialogs.h"
 

@@ -3,13 +3,13 @@
 // turn. Whatever the moment, nothing unwritten is reported as written and
 // the polls run on.
 
-#include "activity/framemanager.h"
 #include "ibutton.h"
-#include "operator/frameoperator.h"
-#include "registry/frameadmin.h"
-#include "settings/mediawriter.h"
+#include "media/mediawriter.h"
 #include "support/filesizelimit.h"
 #include "support/programharness.h"
+#include "ui/frameadmin.h"
+#include "ui/framemanager.h"
+#include "ui/frameoperator.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -79,11 +79,11 @@ void TestDrills::cardPulledAtEachWrite()
                             MsgButtons::OkCancel);
     p.dialogs.expectMessage(error, u"Error"_s, MsgIcon::Exclamation, MsgButtons::OkCancel);
     if (action == u"setup")
-        p.form.mediaWriter->cmdWrite_Click(0);
+        p.form.mediaWriter->cmdWrite_Click(0, p.form.framesetup->values());
     else if (action == u"read setup")
-        p.form.mediaWriter->cmdWrite_Click(1);
+        p.form.mediaWriter->cmdWrite_Click(1, p.form.framesetup->values());
     else if (action == u"installer")
-        p.form.mediaWriter->writeInstallerCard(0, u"5"_s);
+        p.form.mediaWriter->writeInstallerCard(p.form.framesetup->values(), 0, u"5"_s);
     else
         p.form.mediaWriter->cmdManager_Click({0, false, false, false});
     QVERIFY(p.dialogs.allAnswered());
@@ -292,9 +292,9 @@ void TestDrills::iButtonLeavesAtEachByte()
         QVERIFY(p.form.framesetup->cmdWrite[0]->isEnabled());
         p.form.Timer3->start(); // paused for the write, then polling again
         if (action == u"setup")
-            p.form.mediaWriter->cmdWrite_Click(0);
+            p.form.mediaWriter->cmdWrite_Click(0, p.form.framesetup->values());
         else if (action == u"read setup")
-            p.form.mediaWriter->cmdWrite_Click(1);
+            p.form.mediaWriter->cmdWrite_Click(1, p.form.framesetup->values());
         else
             p.form.mediaWriter->cmdManager_Click({0, false, false, false});
         QVERIFY2(p.dialogs.allAnswered(), qPrintable(QString::number(busBytes)));

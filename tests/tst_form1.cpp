@@ -1,15 +1,15 @@
-#include "activity/framemanager.h"
-#include "app/form1.h"
-#include "app/formconfigure.h"
-#include "app/frameoptions.h"
-#include "operator/frameoperator.h"
 #include "platform/randomsource.h"
-#include "registry/frameadmin.h"
-#include "settings/framesetup.h"
 #include "support/fakememorycards.h"
 #include "support/fakeserialport.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
+#include "ui/form1.h"
+#include "ui/formconfigure.h"
+#include "ui/frameadmin.h"
+#include "ui/framemanager.h"
+#include "ui/frameoperator.h"
+#include "ui/frameoptions.h"
+#include "ui/framesetup.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "platform/randomsource.h"
-#include "registry/formunit.h"
-#include "registry/frameadmin.h"
 #include "registry/registry.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
+#include "ui/formunit.h"
+#include "ui/frameadmin.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,16 +1,16 @@
 // The operator screen's workflows over a scripted memory-card library: the
 // registry files in a temporary folder, the card's memory in the fake.
 
-#include "cardreader/cardreader.h"
-#include "operator/frameoperator.h"
-#include "operator/operatorcards.h"
+#include "media/cardreader.h"
+#include "media/operatorcards.h"
 #include "platform/randomsource.h"
-#include "registry/frameadmin.h"
 #include "registry/registry.h"
 #include "support/fakememorycards.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
+#include "ui/frameadmin.h"
+#include "ui/frameoperator.h"
 
 #include <QCheckBox>
 #include <QComboBox>

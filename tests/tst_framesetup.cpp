@@ -1,10 +1,11 @@
 #include "platform/randomsource.h"
 #include "registry/registry.h"
-#include "settings/framesetup.h"
 #include "settings/setupfile.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
+#include "ui/framesetup.h"
+#include "ui/frminstaller.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void savesAndLoadsSetupFiles();
     void loadsAnyKindAndShortFiles();
     void failedSaveIsReported();
+    void installerDialogProposesNextUnit();
 };
 
 void TestFramesetup::startsWithDefaults()
@@ -354,6 +356,26 @@ void TestFramesetup::failedSaveIsReported()
         QTest::mouseClick(s.screen.cmdSave, Qt::LeftButton);
     }
     QCOMPARE(readFile(path), "old"_ba);
+}
+
+void TestFramesetup::installerDialogProposesNextUnit()
+{
+    Screen s;
+    s.registry.units = {{u"A"_s, 7}};
+    s.registry.maxUnitNumber = 7;
+    frmInstaller dialog(s.registry, nullptr);
+    QVERIFY(dialog.loadSites(s.dialogs));
+    QCOMPARE(dialog.txtUnitNumber->text(), u"8"_s);
+    QCOMPARE(dialog.ComboInstallerSites->count(), 2);
+    QCOMPARE(dialog.ComboInstallerSites->currentIndex(), 0);
+
+    s.registry.sites.clear();
+    s.registry.units.clear();
+    s.registry.maxUnitNumber = 0;
+    frmInstaller empty(s.registry, nullptr);
+    QCOMPARE(empty.txtUnitNumber->text(), u"1"_s);
+    s.dialogs.expectMessage(u"No Sites found"_s, u"Error"_s, MsgIcon::None);
+    QVERIFY(!empty.loadSites(s.dialogs));
 }
 
 QTEST_MAIN(TestFramesetup)

@@ -1,12 +1,12 @@
-#include "app/captions.h"
-#include "app/form1.h"
-#include "app/formconfigure.h"
-#include "app/language.h"
 #include "platform/randomsource.h"
+#include "settings/language.h"
 #include "support/fakememorycards.h"
 #include "support/fakeserialport.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
+#include "ui/captions.h"
+#include "ui/form1.h"
+#include "ui/formconfigure.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,24 +1,19 @@
-#include "cardreader/cardcheck.h"
-#include "cardreader/cardreader.h"
 #include "ds2480emulator.h"
 #include "ibutton.h"
+#include "media/cardcheck.h"
+#include "media/cardreader.h"
 #include "media/mediasession.h"
-#include "onewire/onewirelink.h"
+#include "media/mediawriter.h"
+#include "media/onewirelink.h"
 #include "platform/iniprofile.h"
 #include "platform/qtserialport.h"
 #include "platform/randomsource.h"
 #include "registry/registry.h"
-#include "settings/framesetup.h"
-#include "settings/frminstaller.h"
-#include "settings/mediawriter.h"
 #include "settings/memorycodec.h"
 #include "support/fakememorycards.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
 
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -51,6 +46,18 @@ struct Bench
                          [this](const QString &text) { statuses << text; });
         QObject::connect(&writer, &MediaWriter::progressChanged,
                          [this](int percent) { progress << percent; });
+        QObject::connect(&writer, &MediaWriter::setupButtonsEnabled,
+                         [this](bool enabled) { buttonsEnabled << enabled; });
+        QObject::connect(&writer, &MediaWriter::setupImageRead, [this](const MemoryImage &image) {
+            readBack = std::make_unique<MemoryImage>(image);
+        });
+    }
+
+    // The settings the setup screen shows for the image read back, when it
+    // showed `current` before.
+    setup::UnitSettings shownAfterRead(const setup::UnitSettings &current) const
+    {
+        return setup::decodeMemory(*readBack, setup::ImageSource::SmartCard, registry, current);
     }
 
     void insertCard(CardAttribute size)
@@ -100,9 +107,8 @@ struct Bench
     CardReader reader {cards, cards, dialogs};
     Ds2480Emulator adapter;
     platform::QtSerialPort serialPort {IniProfile(dir.filePath(u"Tarnell.ini"_s))};
-    MemoryImage image;
     OneWireLink link {serialPort};
-    Framesetup screen {registry, image, dialogs, dir.path()};
+    setup::UnitSettings settings;
     QTimer Timer1;
     QTimer Timer3;
     MediaSession session;
@@ -114,14 +120,14 @@ struct Bench
     MediaWriter writer {
             reader,
             link,
-            image,
             registry,
-            screen,
             dialogs,
             {session, Timer1, Timer3, noCardReader, iButtonON, cardInserted, iButtonPresent},
             companyCode};
     QStringList statuses;
     QList<int> progress;
+    QList<bool> buttonsEnabled;
+    std::unique_ptr<MemoryImage> readBack; // what the setup screen was handed
 };
 
 } // namespace
@@ -139,7 +145,6 @@ private Q_SLOTS:
     void makesManagerCardOnlyOnLargeCards_data();
     void makesManagerCardOnlyOnLargeCards();
     void makesInstallerCard();
-    void installerDialogProposesNextUnit();
     void writesSetupIButton();
     void refusesOtherIButtonFamilies();
     void stopsAtFirstFailedBlock();
@@ -150,32 +155,33 @@ void TestMediaWriter::makesSetupCard()
 {
     Bench b;
     b.insertCard(Card8K);
-    b.screen.txtFilter->setText(u"33"_s);
+    b.settings.filter = u"33"_s;
     b.expectConfirm();
     b.expectProgrammed();
-    b.writer.cmdWrite_Click(0);
+    b.writer.cmdWrite_Click(0, b.settings);
     QCOMPARE(quint8(b.cardBytes(0, 1)[0]), 0xA1);
     QCOMPARE(quint8(b.cardBytes(47, 1)[0]), 33);
     QCOMPARE(b.statuses, QStringList({u"Writing Card"_s, u"Card Write Complete"_s}));
     b.verifyPollsResumed(1000);
     QVERIFY(!b.cardInserted);
-    QVERIFY(b.screen.cmdWrite[0]->isEnabled());
-    QVERIFY(b.screen.cmdSave->isEnabled());
+    QCOMPARE(b.buttonsEnabled, QList<bool>({false, true}));
+    QCOMPARE(b.shownAfterRead({}).filter, u"33"_s);
 }
 
 void TestMediaWriter::makesReadSetupCard()
 {
     Bench b;
     b.insertCard(Card8K);
-    b.screen.cmbFootFall->setCurrentIndex(setup::FootfallDaily);
-    b.screen.txtFilter->setText(u"44"_s);
+    b.settings.footfall = setup::FootfallDaily;
+    b.settings.filter = u"44"_s;
     b.expectConfirm();
     b.expectProgrammed();
-    b.writer.cmdWrite_Click(1);
+    b.writer.cmdWrite_Click(1, b.settings);
     QCOMPARE(quint8(b.cardBytes(0, 1)[0]), 0xA2);
     // Read back: a read-setup card puts only its footfall byte on the screen.
-    QCOMPARE(b.screen.cmbFootFall->currentIndex(), int(setup::FootfallDaily));
-    QCOMPARE(b.screen.txtFilter->text(), u"44"_s);
+    const setup::UnitSettings shown = b.shownAfterRead({});
+    QCOMPARE(shown.footfall, int(setup::FootfallDaily));
+    QCOMPARE(shown.filter, setup::UnitSettings().filter);
 }
 
 void TestMediaWriter::cancelWritesNothing()
@@ -183,7 +189,7 @@ void TestMediaWriter::cancelWritesNothing()
     Bench b;
     b.insertCard(Card8K);
     b.expectConfirm(MsgAnswer::Cancel);
-    b.writer.cmdWrite_Click(0);
+    b.writer.cmdWrite_Click(0, b.settings);
     QVERIFY(!b.cardWritten());
     QCOMPARE(b.statuses.last(), QString());
     QCOMPARE(b.reader.cardType(), 0); // the next poll reconnects
@@ -198,8 +204,9 @@ void TestMediaWriter::failedWriteIsReported()
     b.expectConfirm();
     b.dialogs.expectMessage(u"Error Programming Smart Card"_s, u"Error"_s, MsgIcon::Exclamation,
                             MsgButtons::OkCancel);
-    b.writer.cmdWrite_Click(0);
+    b.writer.cmdWrite_Click(0, b.settings);
     QCOMPARE(b.statuses.last(), u"Card Write ERROR"_s);
+    QVERIFY(!b.readBack);
     b.verifyPollsResumed(200);
     QVERIFY(!b.cardInserted);
 }
@@ -208,22 +215,22 @@ void TestMediaWriter::noCardWritesNothing()
 {
     Bench b;
     b.noCardReader = true;
-    b.writer.cmdWrite_Click(0);
+    b.writer.cmdWrite_Click(0, b.settings);
     QVERIFY(!b.cardWritten());
     QVERIFY(!b.Timer1.isActive()); // no card reader: the poll stays off
-    QVERIFY(b.screen.cmdWrite[0]->isEnabled());
+    QCOMPARE(b.buttonsEnabled, QList<bool>({false, true}));
 }
 
 void TestMediaWriter::readsCardOntoScreen()
 {
     Bench b;
     b.insertCard(Card16K);
-    b.screen.txtFilter->setText(u"99"_s);
-    b.screen.encodeMemory();
-    std::copy_n(b.image.bytes.begin(), 512, b.cards.memory.begin());
-    b.screen.txtFilter->setText(u"20"_s);
+    b.settings.filter = u"99"_s;
+    MemoryImage onCard;
+    setup::encodeMemory(b.settings, b.registry, onCard);
+    std::copy_n(onCard.bytes.begin(), 512, b.cards.memory.begin());
     b.writer.cmdRead_Click();
-    QCOMPARE(b.screen.txtFilter->text(), u"99"_s);
+    QCOMPARE(b.shownAfterRead({}).filter, u"99"_s);
     QCOMPARE(b.statuses, QStringList({u"Reading Card"_s, u"Card Read Complete"_s}));
     QVERIFY(!b.cardWritten());
     QVERIFY(b.cardInserted); // reading leaves the card handled
@@ -253,7 +260,6 @@ void TestMediaWriter::makesManagerCardOnlyOnLargeCards()
         b.expectConfirm();
         b.expectProgrammed();
     }
-    b.screen.cmbFootFall->setCurrentIndex(setup::FootfallDaily);
     b.writer.cmdManager_Click({0, false, true, false});
     b.verifyPollsResumed(kind ? 1000 : 200);
     if (kind == 0) {
@@ -263,7 +269,9 @@ void TestMediaWriter::makesManagerCardOnlyOnLargeCards()
     QCOMPARE(b.cardBytes(0, 8).toHex(), QByteArray::number(kind, 16) + "4004d2000004d2");
     QCOMPARE(quint8(b.cardBytes(256, 1)[0]), 0x5A); // only the header is written
     // The read-back shows a manager header's empty footfall byte.
-    QCOMPARE(b.screen.cmbFootFall->currentIndex(), int(setup::FootfallOff));
+    setup::UnitSettings daily;
+    daily.footfall = setup::FootfallDaily;
+    QCOMPARE(b.shownAfterRead(daily).footfall, int(setup::FootfallOff));
 }
 
 void TestMediaWriter::makesInstallerCard()
@@ -272,7 +280,7 @@ void TestMediaWriter::makesInstallerCard()
     b.insertCard(Card8K);
     b.expectConfirm();
     b.expectProgrammed();
-    b.writer.writeInstallerCard(0, u"70000"_s);
+    b.writer.writeInstallerCard(b.settings, 0, u"70000"_s);
     QCOMPARE(b.cardBytes(0, 8).toHex(), "d18604d211700001"_ba);
     QCOMPARE(b.cardBytes(14, 2).toHex(), "2719"_ba);
     QCOMPARE(quint8(b.cardBytes(48, 1)[0]), 24); // the model table of the setup image
@@ -280,26 +288,8 @@ void TestMediaWriter::makesInstallerCard()
 
     // A number beyond 32 bits is refused, not written as unit 0.
     b.dialogs.expectMessage(u"Unit Number Too Large"_s, u"Warning"_s, MsgIcon::Exclamation);
-    b.writer.writeInstallerCard(0, u"99999999999"_s);
+    b.writer.writeInstallerCard(b.settings, 0, u"99999999999"_s);
     QCOMPARE(b.cardBytes(0, 8).toHex(), "d18604d211700001"_ba);
-}
-
-void TestMediaWriter::installerDialogProposesNextUnit()
-{
-    Bench b;
-    frmInstaller dialog(b.registry, nullptr);
-    QVERIFY(dialog.loadSites(b.dialogs));
-    QCOMPARE(dialog.txtUnitNumber->text(), u"8"_s);
-    QCOMPARE(dialog.ComboInstallerSites->count(), 2);
-    QCOMPARE(dialog.ComboInstallerSites->currentIndex(), 0);
-
-    b.registry.sites.clear();
-    b.registry.units.clear();
-    b.registry.maxUnitNumber = 0;
-    frmInstaller empty(b.registry, nullptr);
-    QCOMPARE(empty.txtUnitNumber->text(), u"1"_s);
-    b.dialogs.expectMessage(u"No Sites found"_s, u"Error"_s, MsgIcon::None);
-    QVERIFY(!empty.loadSites(b.dialogs));
 }
 
 void TestMediaWriter::writesSetupIButton()
@@ -309,12 +299,14 @@ void TestMediaWriter::writesSetupIButton()
     b.touchIButton(button);
     b.dialogs.expectMessage(u"Programme I-button ?"_s, u"Confirm"_s, MsgIcon::None,
                             MsgButtons::OkCancel);
-    b.screen.txtFilter->setText(u"55"_s);
-    b.writer.cmdWrite_Click(1);
+    b.settings.filter = u"55"_s;
+    b.writer.cmdWrite_Click(1, b.settings);
     QCOMPARE(button.memory[0], 0xC2);
     QCOMPARE(button.memory[47], 55);
     // The screen's settings, in an image of the I-Button's kind.
-    QVERIFY(std::equal(b.image.bytes.begin() + 1, b.image.bytes.begin() + 512,
+    MemoryImage expected;
+    setup::encodeMemory(b.settings, b.registry, expected);
+    QVERIFY(std::equal(expected.bytes.begin() + 1, expected.bytes.begin() + 512,
                        button.memory.begin() + 1));
     QCOMPARE(button.memory[512], 0xFF); // nothing beyond the setup image
     QCOMPARE(b.progress.first(), 0);
@@ -329,7 +321,7 @@ void TestMediaWriter::refusesOtherIButtonFamilies()
     Ds1990a identity(0x112233445566);
     b.touchIButton(identity);
     b.dialogs.expectMessage(u"Incorrect I-Button Type"_s, u"Error"_s, MsgIcon::Exclamation);
-    b.writer.cmdWrite_Click(0);
+    b.writer.cmdWrite_Click(0, b.settings);
     QVERIFY(b.Timer3.isActive());
 }
 
@@ -343,7 +335,7 @@ void TestMediaWriter::stopsAtFirstFailedBlock()
     b.dialogs.expectMessage(u"Programme I-button ?"_s, u"Confirm"_s, MsgIcon::None,
                             MsgButtons::OkCancel);
     b.dialogs.expectMessage(u"Error writing I-Button"_s, u"Error"_s, MsgIcon::Exclamation);
-    b.writer.cmdWrite_Click(0);
+    b.writer.cmdWrite_Click(0, b.settings);
     QCOMPARE(b.progress, QList<int>({0, -1}));
     QCOMPARE(button.memory[0], 0xFF);
 }
@@ -361,5 +353,5 @@ void TestMediaWriter::writesManagerIButtonHeader()
     QCOMPARE(button.memory[256], 0xFF);
 }
 
-QTEST_MAIN(TestMediaWriter)
+QTEST_GUILESS_MAIN(TestMediaWriter)
 #include "tst_mediawriter.moc"

@@ -1,6 +1,6 @@
 #include "ds2480emulator.h"
 #include "ibutton.h"
-#include "onewire/onewirelink.h"
+#include "media/onewirelink.h"
 #include "platform/iniprofile.h"
 #include "platform/qtserialport.h"
 

@@ -1,8 +1,8 @@
 // Operator cards through the whole stack: pcsc-lite, pcscd, the vpcd reader
 // driver and a virtual SLE4442 with its PSC and error counter.
 
-#include "cardreader/cardreader.h"
-#include "operator/operatorcards.h"
+#include "media/cardreader.h"
+#include "media/operatorcards.h"
 #include "platform/pcscmemorycards.h"
 #include "platform/randomsource.h"
 #include "registry/registry.h"

@@ -2,23 +2,23 @@
 // the virtual card, I-Buttons through the DS2480B emulator on a
 // pseudo-terminal, dispatched to the screens.
 
-#include "activity/framemanager.h"
-#include "app/form1.h"
-#include "app/frameoptions.h"
 #include "ds2480emulator.h"
 #include "ibutton.h"
-#include "operator/frameoperator.h"
 #include "platform/iniprofile.h"
 #include "platform/pcscmemorycards.h"
 #include "platform/qtserialport.h"
 #include "platform/randomsource.h"
-#include "registry/frameadmin.h"
-#include "settings/framesetup.h"
 #include "settings/memorycodec.h"
 #include "support/programharness.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
 #include "support/virtualcardslot.h"
+#include "ui/form1.h"
+#include "ui/frameadmin.h"
+#include "ui/framemanager.h"
+#include "ui/frameoperator.h"
+#include "ui/frameoptions.h"
+#include "ui/framesetup.h"
 #include "vcard/virtualcard.h"
 
 #include <QCheckBox>

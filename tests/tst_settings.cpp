@@ -1,5 +1,5 @@
-#include "app/settings.h"
 #include "platform/iniprofile.h"
+#include "settings/settings.h"
 #include "support/testfiles.h"
 
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "commandline.h"
-#include "form1.h"
 #include "platform/datafolder.h"
 #include "platform/pcscmemorycards.h"
-#include "platform/qtdialogs.h"
 #include "platform/qtserialport.h"
 #include "platform/randomsource.h"
 #include "platform/terminationsignals.h"
+#include "ui/form1.h"
+#include "ui/qtdialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "memoryimage.h"
+#include "platform/memoryimage.h"
 
 class Registry;
 

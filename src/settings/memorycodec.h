@@ -1,6 +1,7 @@
 #pragma once
 
-#include "memoryimage.h"
+#include "platform/medium.h"
+#include "platform/memoryimage.h"
 #include "unitsettings.h"
 
 #include <QString>
@@ -8,24 +9,6 @@
 #include <cstdint>
 
 class Registry;
-
-// Byte 0 of every I2C-card and memory I-Button image: what the medium is.
-namespace imagekind {
-inline constexpr std::uint8_t setupCard = 0xA1;
-inline constexpr std::uint8_t readSetupCard = 0xA2;
-inline constexpr std::uint8_t managerCard = 0xB1;
-inline constexpr std::uint8_t managerCard64K = 0xB2; // on a card of 65536 bytes
-inline constexpr std::uint8_t setupIButton = 0xC1;
-inline constexpr std::uint8_t readSetupIButton = 0xC2;
-inline constexpr std::uint8_t managerIButton = 0xC3;
-inline constexpr std::uint8_t installerCard = 0xD1;
-} // namespace imagekind
-
-// Bytes 14 and 15 of every setup, installer and manager image; a card
-// without them is blank.
-inline constexpr std::uint8_t formatMarkerHigh = 39;
-inline constexpr std::uint8_t formatMarkerLow = 25;
-inline constexpr int setupImageSize = 512;
 
 namespace setup {
 

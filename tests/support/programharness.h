@@ -4,17 +4,17 @@
 // pcscd, vpcd and the virtual card, I-Buttons through the DS2480B emulator
 // on a pseudo-terminal. The test ticks the polls itself.
 
-#include "app/form1.h"
 #include "ds2480emulator.h"
 #include "platform/iniprofile.h"
 #include "platform/pcscmemorycards.h"
 #include "platform/qtserialport.h"
 #include "platform/randomsource.h"
-#include "settings/framesetup.h"
 #include "settings/memorycodec.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
 #include "support/virtualcardslot.h"
+#include "ui/form1.h"
+#include "ui/framesetup.h"
 #include "vcard/virtualcard.h"
 
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "framesetup.h"
 
+#include "listview.h"
+#include "named.h"
 #include "platform/atomicfile.h"
 #include "platform/dialogs.h"
-#include "platform/named.h"
-#include "registry/listview.h"
 #include "registry/registry.h"
-#include "setupfile.h"
+#include "settings/setupfile.h"
 
 #include <QCheckBox>
 #include <QComboBox>

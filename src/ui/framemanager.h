@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cardreader/cardreader.h"
-#include "onewire/onewirelink.h"
-#include "settings/memoryimage.h"
+#include "media/cardreader.h"
+#include "media/onewirelink.h"
+#include "platform/memoryimage.h"
 
 #include <QGroupBox>
 

@@ -1,7 +1,7 @@
 #include "frminstaller.h"
 
+#include "named.h"
 #include "platform/dialogs.h"
-#include "platform/named.h"
 #include "registry/registry.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "operatorcards.h"
 
-#include "media/mediasession.h"
+#include "mediasession.h"
 #include "platform/dialogs.h"
 #include "registry/registry.h"
 

@@ -1,6 +1,6 @@
 #include "captions.h"
 
-#include "language.h"
+#include "settings/language.h"
 
 #include <QAbstractButton>
 #include <QFontDatabase>

@@ -1,8 +1,8 @@
 #include "formconfigure.h"
 
+#include "named.h"
 #include "platform/iniprofile.h"
-#include "platform/named.h"
-#include "settings.h"
+#include "settings/settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "framemanager.h"
 
-#include "activityexport.h"
-#include "activitylog.h"
+#include "activity/activityexport.h"
+#include "activity/activitylog.h"
 #include "media/mediasession.h"
+#include "named.h"
 #include "platform/dialogs.h"
-#include "platform/named.h"
 #include "platform/numbers.h"
 #include "registry/registry.h"
 #include "settings/memorycodec.h"

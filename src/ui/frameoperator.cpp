@@ -1,10 +1,10 @@
 #include "frameoperator.h"
 
-#include "operatorcards.h"
+#include "listview.h"
+#include "media/operatorcards.h"
+#include "named.h"
 #include "platform/dialogs.h"
-#include "platform/named.h"
 #include "platform/numbers.h"
-#include "registry/listview.h"
 #include "registry/registry.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/memoryimage.h"
+#include "platform/memoryimage.h"
 
 #include <QByteArray>
 #include <QObject>

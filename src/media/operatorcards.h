@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cardreader/cardreader.h"
-#include "operatorcard.h"
+#include "cardreader.h"
+#include "operator/operatorcard.h"
 
 #include <QString>
 

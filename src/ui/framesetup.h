@@ -1,7 +1,7 @@
 #pragma once
 
-#include "memorycodec.h"
-#include "unitsettings.h"
+#include "settings/memorycodec.h"
+#include "settings/unitsettings.h"
 
 #include <QGroupBox>
 

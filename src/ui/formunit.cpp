@@ -1,6 +1,6 @@
 #include "formunit.h"
 
-#include "platform/named.h"
+#include "named.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registrylists.h"
+#include "registry/registrylists.h"
 
 class QComboBox;
 

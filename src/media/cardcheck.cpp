@@ -1,13 +1,12 @@
 #include "cardcheck.h"
 
 #include "cardreader.h"
-#include "settings/memoryimage.h"
+#include "platform/medium.h"
+#include "platform/memoryimage.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr int setupImageSize = 512;
 
 QString i2cCardName(int cardSize)
 {

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "cardreader/cardreader.h"
-#include "language.h"
+#include "media/cardreader.h"
 #include "media/mediasession.h"
-#include "onewire/onewirelink.h"
-#include "operator/operatorcards.h"
+#include "media/onewirelink.h"
+#include "media/operatorcards.h"
 #include "platform/iniprofile.h"
+#include "platform/memoryimage.h"
 #include "registry/registry.h"
-#include "settings.h"
-#include "settings/memoryimage.h"
+#include "settings/language.h"
+#include "settings/settings.h"
 
 #include <QLockFile>
 #include <QMainWindow>

@@ -2,10 +2,10 @@
 
 #include "formunit.h"
 #include "listview.h"
+#include "named.h"
 #include "platform/dialogs.h"
-#include "platform/named.h"
 #include "platform/numbers.h"
-#include "registry.h"
+#include "registry/registry.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,14 +1,13 @@
 #include "mediawriter.h"
 
-#include "cardreader/cardcheck.h"
-#include "cardreader/cardreader.h"
-#include "framesetup.h"
-#include "media/mediasession.h"
-#include "memorycodec.h"
-#include "onewire/onewirelink.h"
+#include "cardcheck.h"
+#include "cardreader.h"
+#include "mediasession.h"
+#include "onewirelink.h"
 #include "platform/dialogs.h"
 #include "platform/numbers.h"
 #include "registry/registry.h"
+#include "settings/memorycodec.h"
 
 #include <QTimer>
 
@@ -20,7 +19,6 @@ using platform::MsgIcon;
 
 namespace {
 
-constexpr int iButtonFamily = 0x0C; // 64-kbit memory iButton
 constexpr int afterTransferMs = 1000;
 
 // Stops the card poll for the life of an action and starts it again on
@@ -76,15 +74,13 @@ private:
 
 } // namespace
 
-MediaWriter::MediaWriter(CardReader &cardReader, OneWireLink &oneWireLink, MemoryImage &memoryImage,
-                         Registry &registry, Framesetup &setupScreen, platform::Dialogs &dialogs,
-                         MediaPolls polls, const qint32 &companyCode, QObject *parent)
+MediaWriter::MediaWriter(CardReader &cardReader, OneWireLink &oneWireLink, Registry &registry,
+                         platform::Dialogs &dialogs, MediaPolls polls, const qint32 &companyCode,
+                         QObject *parent)
     : QObject(parent)
     , m_cardReader(cardReader)
     , m_oneWireLink(oneWireLink)
-    , m_memoryImage(memoryImage)
     , m_registry(registry)
-    , m_setupScreen(setupScreen)
     , m_dialogs(dialogs)
     , m_polls(polls)
     , m_companyCode(companyCode)
@@ -115,10 +111,12 @@ bool MediaWriter::confirmCardWrite()
     return true;
 }
 
-std::unique_ptr<MemoryImage> MediaWriter::composeSetupImage()
+std::unique_ptr<MemoryImage> MediaWriter::composeSetupImage(setup::UnitSettings &settings)
 {
-    m_setupScreen.encodeMemory();
-    return std::make_unique<MemoryImage>(m_memoryImage);
+    auto image = std::make_unique<MemoryImage>();
+    setup::encodeMemory(settings, m_registry, *image);
+    Q_EMIT filterEncoded(settings.filter);
+    return image;
 }
 
 bool MediaWriter::writeCardImage(const MemoryImage &image, int last)
@@ -134,9 +132,10 @@ bool MediaWriter::writeCardImage(const MemoryImage &image, int last)
 
 void MediaWriter::readBack(const QString &status)
 {
-    std::copy_n(m_cardReader.cardBuffer.begin(), setupImageSize, m_memoryImage.bytes.begin());
+    const auto image = std::make_unique<MemoryImage>();
+    std::copy_n(m_cardReader.cardBuffer.begin(), setupImageSize, image->bytes.begin());
     Q_EMIT statusChanged(status);
-    m_setupScreen.decodeMemory(setup::ImageSource::SmartCard);
+    Q_EMIT setupImageRead(*image);
 }
 
 void MediaWriter::reportCardWriteError(const QString &message)
@@ -148,7 +147,7 @@ void MediaWriter::reportCardWriteError(const QString &message)
 
 bool MediaWriter::confirmIButtonWrite()
 {
-    if (m_oneWireLink.familyCode() != iButtonFamily) {
+    if (m_oneWireLink.familyCode() != ibuttonfamily::memory) {
         m_dialogs.messageBox(QStringLiteral("Incorrect I-Button Type"), QStringLiteral("Error"),
                              MsgIcon::Exclamation);
         return false;
@@ -179,14 +178,14 @@ void MediaWriter::writeIButton(const MemoryImage &image, int imageSize)
     Q_EMIT progressChanged(-1);
 }
 
-void MediaWriter::cmdWrite_Click(int index)
+void MediaWriter::cmdWrite_Click(int index, setup::UnitSettings settings)
 {
     const MediaSession::Hold hold = holdForUser(m_polls.session, m_dialogs);
     if (!hold)
         return;
     if (m_polls.iButtonPresent) {
         const IButtonPollPause pause(m_polls.Timer3);
-        const auto image = composeSetupImage();
+        const auto image = composeSetupImage(settings);
         (*image)[0] = index == 1 ? imagekind::readSetupIButton : imagekind::setupIButton;
         if (confirmIButtonWrite())
             writeIButton(*image, setupImageSize);
@@ -195,9 +194,9 @@ void MediaWriter::cmdWrite_Click(int index)
 
     const CardPollPause pause(m_polls, true);
     Q_EMIT statusChanged(QStringLiteral("Writing Card"));
-    m_setupScreen.enableSetupButtons(false);
+    Q_EMIT setupButtonsEnabled(false);
     if (checkCard()) {
-        const auto image = composeSetupImage();
+        const auto image = composeSetupImage(settings);
         if (index == 1)
             (*image)[0] = imagekind::readSetupCard;
         if (confirmCardWrite()) {
@@ -211,7 +210,7 @@ void MediaWriter::cmdWrite_Click(int index)
             }
         }
     }
-    m_setupScreen.enableSetupButtons(true);
+    Q_EMIT setupButtonsEnabled(true);
 }
 
 void MediaWriter::cmdRead_Click()
@@ -223,14 +222,15 @@ void MediaWriter::cmdRead_Click()
     Q_EMIT statusChanged(QStringLiteral("Reading Card"));
     if (!checkCard())
         return;
-    m_setupScreen.enableSetupButtons(false);
+    Q_EMIT setupButtonsEnabled(false);
+    const auto image = std::make_unique<MemoryImage>();
     const CardImageRead read
-            = readCardImage(m_cardReader, m_memoryImage, QStringLiteral("Card Read Complete"));
+            = readCardImage(m_cardReader, *image, QStringLiteral("Card Read Complete"));
     Q_EMIT statusChanged(read.status);
     if (read.read)
-        m_setupScreen.decodeMemory(setup::ImageSource::SmartCard);
+        Q_EMIT setupImageRead(*image);
     m_polls.Timer1.setInterval(afterTransferMs);
-    m_setupScreen.enableSetupButtons(true);
+    Q_EMIT setupButtonsEnabled(true);
 }
 
 void MediaWriter::cmdManager_Click(const ManagerChoice &choice)
@@ -270,7 +270,8 @@ void MediaWriter::cmdManager_Click(const ManagerChoice &choice)
     }
 }
 
-void MediaWriter::writeInstallerCard(int sitePosition, const QString &unitNumberText)
+void MediaWriter::writeInstallerCard(setup::UnitSettings settings, int sitePosition,
+                                     const QString &unitNumberText)
 {
     const MediaSession::Hold hold = holdForUser(m_polls.session, m_dialogs);
     if (!hold)
@@ -284,7 +285,7 @@ void MediaWriter::writeInstallerCard(int sitePosition, const QString &unitNumber
     Q_EMIT statusChanged(QStringLiteral("Writing Card"));
     if (!checkCard())
         return;
-    const auto image = composeSetupImage();
+    const auto image = composeSetupImage(settings);
     MemoryImage &installer = *image;
     installer[0] = imagekind::installerCard;
     installer[1] = 0x86;

@@ -1,17 +1,17 @@
 #include "form1.h"
 
-#include "activity/framemanager.h"
 #include "captions.h"
-#include "cardreader/cardcheck.h"
 #include "formconfigure.h"
+#include "frameadmin.h"
+#include "framemanager.h"
+#include "frameoperator.h"
 #include "frameoptions.h"
-#include "operator/frameoperator.h"
+#include "framesetup.h"
+#include "frminstaller.h"
+#include "media/cardcheck.h"
+#include "media/mediawriter.h"
+#include "named.h"
 #include "platform/dialogs.h"
-#include "platform/named.h"
-#include "registry/frameadmin.h"
-#include "settings/framesetup.h"
-#include "settings/frminstaller.h"
-#include "settings/mediawriter.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -254,17 +254,24 @@ void Form1::showCardCheck(const CardCheck &check)
 
 void Form1::connectMediaActions()
 {
-    mediaWriter = new MediaWriter(
-            m_cardReader, m_oneWireLink, m_memoryImage, m_registry, *framesetup, m_machine.dialogs,
-            {m_session, *Timer1, *Timer3, m_noCardReader, m_settings.IButtonON,
-             m_operatorState.cardInserted, m_iButtonPresent},
-            m_settings.CompanyCode, this);
+    mediaWriter
+            = new MediaWriter(m_cardReader, m_oneWireLink, m_registry, m_machine.dialogs,
+                              {m_session, *Timer1, *Timer3, m_noCardReader, m_settings.IButtonON,
+                               m_operatorState.cardInserted, m_iButtonPresent},
+                              m_settings.CompanyCode, this);
     connect(mediaWriter, &MediaWriter::statusChanged, this, &Form1::setStatus);
     connect(mediaWriter, &MediaWriter::cardChecked, this, &Form1::showCardCheck);
     connect(mediaWriter, &MediaWriter::progressChanged, this, &Form1::showProgress);
+    connect(mediaWriter, &MediaWriter::filterEncoded, framesetup->txtFilter, &QLineEdit::setText);
+    connect(mediaWriter, &MediaWriter::setupButtonsEnabled, framesetup,
+            &Framesetup::enableSetupButtons);
+    connect(mediaWriter, &MediaWriter::setupImageRead, this, [this](const MemoryImage &image) {
+        std::copy_n(image.bytes.begin(), setupImageSize, m_memoryImage.bytes.begin());
+        framesetup->decodeMemory(setup::ImageSource::SmartCard);
+    });
     for (int index : {0, 1})
         connect(framesetup->cmdWrite[index], &QPushButton::clicked, mediaWriter,
-                [this, index] { mediaWriter->cmdWrite_Click(index); });
+                [this, index] { mediaWriter->cmdWrite_Click(index, framesetup->values()); });
     connect(framesetup->cmdRead, &QPushButton::clicked, mediaWriter, &MediaWriter::cmdRead_Click);
     connect(frameAdmin->cmdManager, &QPushButton::clicked, this, &Form1::cmdManager_Click);
     connect(frameAdmin->cmdMakeInstallerCard, &QPushButton::clicked, this,
@@ -284,7 +291,8 @@ void Form1::cmdMakeInstallerCard_Click()
 {
     frmInstaller dialog(m_registry, this);
     if (dialog.loadSites(m_machine.dialogs) && dialog.exec() == QDialog::Accepted)
-        mediaWriter->writeInstallerCard(dialog.ComboInstallerSites->currentIndex(),
+        mediaWriter->writeInstallerCard(framesetup->values(),
+                                        dialog.ComboInstallerSites->currentIndex(),
                                         dialog.txtUnitNumber->text());
 }
 

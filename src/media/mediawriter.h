@@ -1,6 +1,7 @@
 #pragma once
 
-#include "managerimage.h"
+#include "settings/managerimage.h"
+#include "settings/unitsettings.h"
 
 #include <QObject>
 #include <QString>
@@ -9,7 +10,6 @@
 #include <optional>
 
 class CardReader;
-class Framesetup;
 class MediaSession;
 class OneWireLink;
 class QTimer;
@@ -45,23 +45,31 @@ class MediaWriter : public QObject
 {
     Q_OBJECT
 public:
-    MediaWriter(CardReader &cardReader, OneWireLink &oneWireLink, MemoryImage &memoryImage,
-                Registry &registry, Framesetup &setupScreen, platform::Dialogs &dialogs,
-                MediaPolls polls, const qint32 &companyCode, QObject *parent = nullptr);
+    MediaWriter(CardReader &cardReader, OneWireLink &oneWireLink, Registry &registry,
+                platform::Dialogs &dialogs, MediaPolls polls, const qint32 &companyCode,
+                QObject *parent = nullptr);
 
-    // "Make Setup Card" (0) and "Make Read Setup Card" (1).
-    void cmdWrite_Click(int index);
+    // "Make Setup Card" (0) and "Make Read Setup Card" (1) with the setup
+    // screen's settings.
+    void cmdWrite_Click(int index, setup::UnitSettings settings);
     void cmdRead_Click();
     void cmdManager_Click(const ManagerChoice &choice);
     // The installer dialog's OK: the setup screen's settings with a site and
     // the first unit number to hand out.
-    void writeInstallerCard(int sitePosition, const QString &unitNumberText);
+    void writeInstallerCard(setup::UnitSettings settings, int sitePosition,
+                            const QString &unitNumberText);
 
 Q_SIGNALS:
     void statusChanged(const QString &status);
     void cardChecked(const CardCheck &check);
     // Progress of an I-Button write, 0..100; -1 when it is over.
     void progressChanged(int percent);
+    // Settings were encoded: the filter as the image holds it.
+    void filterEncoded(const QString &filter);
+    // A setup image was read from the card (bytes 0..511): decode it.
+    void setupImageRead(const MemoryImage &image);
+    // The setup screen's card buttons are usable again (or not, during a transfer).
+    void setupButtonsEnabled(bool enabled);
 
 private:
     bool checkCard();
@@ -69,21 +77,19 @@ private:
     bool confirmCardWrite();
     // A memory iButton whose owner agreed to write it, still on the reader.
     bool confirmIButtonWrite();
-    // The setup screen's settings as an image of the action's own.
-    std::unique_ptr<MemoryImage> composeSetupImage();
+    // The settings as an image of the action's own.
+    std::unique_ptr<MemoryImage> composeSetupImage(setup::UnitSettings &settings);
     // Writes image bytes 0..last to the card and reads them back; true
     // when the card holds them.
     bool writeCardImage(const MemoryImage &image, int last);
-    // Reads addresses 0..511 of the card onto the setup screen.
+    // Hands addresses 0..511 of the card just read to the setup screen.
     void readBack(const QString &status);
     void writeIButton(const MemoryImage &image, int imageSize);
     void reportCardWriteError(const QString &message);
 
     CardReader &m_cardReader;
     OneWireLink &m_oneWireLink;
-    MemoryImage &m_memoryImage;
     Registry &m_registry;
-    Framesetup &m_setupScreen;
     platform::Dialogs &m_dialogs;
     MediaPolls m_polls;
     const qint32 &m_companyCode;

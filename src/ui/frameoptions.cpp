@@ -1,6 +1,6 @@
 #include "frameoptions.h"
 
-#include "platform/named.h"
+#include "named.h"
 
 #include <QLabel>
 #include <QPushButton>

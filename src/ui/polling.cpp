@@ -6,13 +6,13 @@
 
 #include "form1.h"
 
-#include "activity/framemanager.h"
+#include "framemanager.h"
+#include "frameoperator.h"
 #include "frameoptions.h"
-#include "operator/frameoperator.h"
+#include "framesetup.h"
 #include "operator/operatorcard.h"
 #include "platform/dialogs.h"
 #include "platform/numbers.h"
-#include "settings/framesetup.h"
 #include "settings/memorycodec.h"
 
 #include <QLabel>
@@ -32,9 +32,6 @@ namespace {
 
 constexpr int idlePollMs = 200;
 constexpr int cardWatchMs = 5000;
-constexpr int identityFamily = 0x01;
-constexpr int memoryFamily = 0x0C;
-constexpr int iButtonMemorySize = 8192;
 
 QString sizeText(int cardSize)
 {
@@ -283,12 +280,12 @@ void Form1::Timer3_Timer()
     QString serial;
     for (std::uint8_t byte : rom.serialBytes)
         serial += numbers::hex2(byte);
-    if (rom.familyCode == identityFamily) {
+    if (rom.familyCode == ibuttonfamily::identity) {
         const qint32 reference = rom.serialBytes[4] * 256 + rom.serialBytes[5];
         setStatus(QStringLiteral("S/No I-Button: %1 (%2)").arg(serial).arg(reference));
         showOperationFrame(frameOperator);
         frameOperator->showIButton(reference);
-    } else if (rom.familyCode == memoryFamily) {
+    } else if (rom.familyCode == ibuttonfamily::memory) {
         setStatus(QStringLiteral("Memory I-Button: ") + serial);
         handleMemoryIButton(rom);
     }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "dialogs.h"
+
+#include <QString>
+
+#include <utility>
+#include <variant>
+
+namespace platform {
+
+// What the user is told when an action fails: the message box's text,
+// title and icon, exactly as the screen shows them.
+struct Failure
+{
+    QString text;
+    QString title = QStringLiteral("Error");
+    MsgIcon icon = MsgIcon::Exclamation;
+};
+
+// An action that succeeded with nothing more to say.
+struct Done
+{ };
+
+// The outcome of a core action as the screens receive it: either its value
+// or the failure to show. Errors travel from the core to the screens this
+// one way; the caller decides where the failure is shown.
+template<typename T = Done>
+class [[nodiscard]] Result
+{
+public:
+    Result(T value)
+        : m_outcome(std::move(value))
+    { }
+    Result(Failure failure)
+        : m_outcome(std::move(failure))
+    { }
+
+    explicit operator bool() const { return std::holds_alternative<T>(m_outcome); }
+    const T &value() const { return std::get<T>(m_outcome); }
+    const T &operator*() const { return value(); }
+    const T *operator->() const { return &value(); }
+    const Failure &failure() const { return std::get<Failure>(m_outcome); }
+
+private:
+    std::variant<T, Failure> m_outcome;
+};
+
+// Shows a failed result's message; a success shows nothing. True when the
+// result succeeded, so a caller can write `if (!show(dialogs, result))`.
+template<typename T>
+bool show(Dialogs &dialogs, const Result<T> &result)
+{
+    if (result)
+        return true;
+    const Failure &failure = result.failure();
+    dialogs.messageBox(failure.text, failure.title, failure.icon);
+    return false;
+}
+
+} // namespace platform
