@@ -1,7 +1,10 @@
 #include "ds2480emulator.h"
 #include "ibutton.h"
 #include "media/cardcheck.h"
+#include "media/cardpoll.h"
 #include "media/cardreader.h"
+#include "media/ibuttonpoll.h"
+#include "media/operatorcards.h"
 #include "media/mediasession.h"
 #include "media/mediawriter.h"
 #include "media/onewirelink.h"
@@ -16,7 +19,6 @@
 
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 using platform::MsgAnswer;
@@ -41,7 +43,8 @@ struct Bench
         registry.loadUnitsDataFile();
         cards.readers = {"Reader"};
         reader.initCardReader();
-        Timer1.start(200);
+        operatorState.cardInserted = true;
+        cardPoll.Timer1->start(200);
         QObject::connect(&writer, &MediaWriter::statusChanged,
                          [this](const QString &text) { statuses << text; });
         QObject::connect(&writer, &MediaWriter::progressChanged,
@@ -70,10 +73,9 @@ struct Bench
     {
         QVERIFY(link.OpenPort(3));
         adapter.touch(button);
-        QVERIFY(link.OWreset());
-        QVERIFY(link.OWreadSerial());
-        iButtonPresent = true;
-        Timer3.start(1000);
+        iButtonPoll.Timer3_Timer();
+        QVERIFY(iButtonPoll.iButtonPresent());
+        iButtonPoll.Timer3->start();
     }
 
     QByteArray cardBytes(int first, int count) const
@@ -95,8 +97,8 @@ struct Bench
     // The poll is running again and will look at the written card afresh.
     void verifyPollsResumed(int interval)
     {
-        QVERIFY(Timer1.isActive());
-        QCOMPARE(Timer1.interval(), interval);
+        QVERIFY(cardPoll.Timer1->isActive());
+        QCOMPARE(cardPoll.Timer1->interval(), interval);
     }
 
     QTemporaryDir dir;
@@ -109,20 +111,18 @@ struct Bench
     platform::QtSerialPort serialPort {IniProfile(dir.filePath(u"Tarnell.ini"_s))};
     OneWireLink link {serialPort};
     setup::UnitSettings settings;
-    QTimer Timer1;
-    QTimer Timer3;
     MediaSession session;
-    bool noCardReader = false;
-    bool iButtonON = false;
-    bool cardInserted = true;
-    bool iButtonPresent = false;
+    OperatorCardState operatorState;
+    OperatorCards operatorCards {reader, dialogs, random, operatorState};
+    CardPoll cardPoll {reader, operatorCards, operatorState, session, registry, dialogs};
+    IButtonPoll iButtonPoll {link, session, dialogs};
     qint32 companyCode = 1234;
     MediaWriter writer {
             reader,
             link,
             registry,
             dialogs,
-            {session, Timer1, Timer3, noCardReader, iButtonON, cardInserted, iButtonPresent},
+            {session, cardPoll, iButtonPoll},
             companyCode};
     QStringList statuses;
     QList<int> progress;
@@ -163,7 +163,7 @@ void TestMediaWriter::makesSetupCard()
     QCOMPARE(quint8(b.cardBytes(47, 1)[0]), 33);
     QCOMPARE(b.statuses, QStringList({u"Writing Card"_s, u"Card Write Complete"_s}));
     b.verifyPollsResumed(1000);
-    QVERIFY(!b.cardInserted);
+    QVERIFY(!b.operatorState.cardInserted);
     QCOMPARE(b.buttonsEnabled, QList<bool>({false, true}));
     QCOMPARE(b.shownAfterRead({}).filter, u"33"_s);
 }
@@ -208,16 +208,16 @@ void TestMediaWriter::failedWriteIsReported()
     QCOMPARE(b.statuses.last(), u"Card Write ERROR"_s);
     QVERIFY(!b.readBack);
     b.verifyPollsResumed(200);
-    QVERIFY(!b.cardInserted);
+    QVERIFY(!b.operatorState.cardInserted);
 }
 
 void TestMediaWriter::noCardWritesNothing()
 {
     Bench b;
-    b.noCardReader = true;
+    b.cardPoll.setReaderInUse(false);
     b.writer.cmdWrite_Click(0, b.settings);
     QVERIFY(!b.cardWritten());
-    QVERIFY(!b.Timer1.isActive()); // no card reader: the poll stays off
+    QVERIFY(!b.cardPoll.Timer1->isActive()); // no card reader: the poll stays off
     QCOMPARE(b.buttonsEnabled, QList<bool>({false, true}));
 }
 
@@ -233,7 +233,7 @@ void TestMediaWriter::readsCardOntoScreen()
     QCOMPARE(b.shownAfterRead({}).filter, u"99"_s);
     QCOMPARE(b.statuses, QStringList({u"Reading Card"_s, u"Card Read Complete"_s}));
     QVERIFY(!b.cardWritten());
-    QVERIFY(b.cardInserted); // reading leaves the card handled
+    QVERIFY(b.operatorState.cardInserted); // reading leaves the card handled
     b.verifyPollsResumed(1000);
 }
 
@@ -311,7 +311,7 @@ void TestMediaWriter::writesSetupIButton()
     QCOMPARE(button.memory[512], 0xFF); // nothing beyond the setup image
     QCOMPARE(b.progress.first(), 0);
     QCOMPARE(b.progress.last(), -1);
-    QVERIFY(b.Timer3.isActive());
+    QVERIFY(b.iButtonPoll.Timer3->isActive());
     QVERIFY(!b.cardWritten());
 }
 
@@ -322,7 +322,7 @@ void TestMediaWriter::refusesOtherIButtonFamilies()
     b.touchIButton(identity);
     b.dialogs.expectMessage(u"Incorrect I-Button Type"_s, u"Error"_s, MsgIcon::Exclamation);
     b.writer.cmdWrite_Click(0, b.settings);
-    QVERIFY(b.Timer3.isActive());
+    QVERIFY(b.iButtonPoll.Timer3->isActive());
 }
 
 void TestMediaWriter::stopsAtFirstFailedBlock()

@@ -1,15 +1,15 @@
 #include "mediawriter.h"
 
 #include "cardcheck.h"
+#include "cardpoll.h"
 #include "cardreader.h"
+#include "ibuttonpoll.h"
 #include "mediasession.h"
 #include "onewirelink.h"
 #include "platform/dialogs.h"
 #include "platform/numbers.h"
 #include "registry/registry.h"
 #include "settings/memorycodec.h"
-
-#include <QTimer>
 
 #include <algorithm>
 
@@ -27,24 +27,18 @@ constexpr int afterTransferMs = 1000;
 class CardPollPause
 {
 public:
-    CardPollPause(MediaPolls &polls, bool cardWritten)
-        : m_polls(polls)
+    CardPollPause(CardPoll &poll, bool cardWritten)
+        : m_poll(poll)
         , m_cardWritten(cardWritten)
     {
-        m_polls.Timer1.stop();
+        m_poll.pause();
     }
-    ~CardPollPause()
-    {
-        if (!m_polls.noCardReader)
-            m_polls.Timer1.start();
-        if (m_cardWritten)
-            m_polls.cardInserted = false;
-    }
+    ~CardPollPause() { m_poll.resume(m_cardWritten); }
     CardPollPause(const CardPollPause &) = delete;
     CardPollPause &operator=(const CardPollPause &) = delete;
 
 private:
-    MediaPolls &m_polls;
+    CardPoll &m_poll;
     bool m_cardWritten;
 };
 
@@ -53,23 +47,17 @@ private:
 class IButtonPollPause
 {
 public:
-    explicit IButtonPollPause(QTimer &timer)
-        : m_timer(timer)
-        , m_wasActive(timer.isActive())
+    explicit IButtonPollPause(IButtonPoll &poll)
+        : m_poll(poll)
     {
-        m_timer.stop();
+        m_poll.pause();
     }
-    ~IButtonPollPause()
-    {
-        if (m_wasActive)
-            m_timer.start();
-    }
+    ~IButtonPollPause() { m_poll.resume(); }
     IButtonPollPause(const IButtonPollPause &) = delete;
     IButtonPollPause &operator=(const IButtonPollPause &) = delete;
 
 private:
-    QTimer &m_timer;
-    bool m_wasActive;
+    IButtonPoll &m_poll;
 };
 
 } // namespace
@@ -88,7 +76,7 @@ MediaWriter::MediaWriter(CardReader &cardReader, OneWireLink &oneWireLink, Regis
 
 bool MediaWriter::checkCard()
 {
-    const CardCheck check = checkCards(m_cardReader, false, m_polls.iButtonON);
+    const CardCheck check = checkCards(m_cardReader, false, m_polls.cardPoll.iButtonOn());
     Q_EMIT cardChecked(check);
     return check.i2cCard;
 }
@@ -183,8 +171,8 @@ void MediaWriter::cmdWrite_Click(int index, setup::UnitSettings settings)
     const MediaSession::Hold hold = holdForUser(m_polls.session, m_dialogs);
     if (!hold)
         return;
-    if (m_polls.iButtonPresent) {
-        const IButtonPollPause pause(m_polls.Timer3);
+    if (m_polls.iButtonPoll.iButtonPresent()) {
+        const IButtonPollPause pause(m_polls.iButtonPoll);
         const auto image = composeSetupImage(settings);
         (*image)[0] = index == 1 ? imagekind::readSetupIButton : imagekind::setupIButton;
         if (confirmIButtonWrite())
@@ -192,7 +180,7 @@ void MediaWriter::cmdWrite_Click(int index, setup::UnitSettings settings)
         return;
     }
 
-    const CardPollPause pause(m_polls, true);
+    const CardPollPause pause(m_polls.cardPoll, true);
     Q_EMIT statusChanged(QStringLiteral("Writing Card"));
     Q_EMIT setupButtonsEnabled(false);
     if (checkCard()) {
@@ -204,7 +192,7 @@ void MediaWriter::cmdWrite_Click(int index, setup::UnitSettings settings)
                 readBack(QStringLiteral("Card Write Complete"));
                 m_dialogs.messageBox(QStringLiteral("Smart Card Programmed OK"),
                                      QStringLiteral("Card"), MsgIcon::None);
-                m_polls.Timer1.setInterval(afterTransferMs);
+                m_polls.cardPoll.lookAgainIn(afterTransferMs);
             } else {
                 reportCardWriteError(QStringLiteral("Error Programming Smart Card"));
             }
@@ -218,7 +206,7 @@ void MediaWriter::cmdRead_Click()
     const MediaSession::Hold hold = holdForUser(m_polls.session, m_dialogs);
     if (!hold)
         return;
-    const CardPollPause pause(m_polls, false);
+    const CardPollPause pause(m_polls.cardPoll, false);
     Q_EMIT statusChanged(QStringLiteral("Reading Card"));
     if (!checkCard())
         return;
@@ -229,7 +217,7 @@ void MediaWriter::cmdRead_Click()
     Q_EMIT statusChanged(read.status);
     if (read.read)
         Q_EMIT setupImageRead(*image);
-    m_polls.Timer1.setInterval(afterTransferMs);
+    m_polls.cardPoll.lookAgainIn(afterTransferMs);
     Q_EMIT setupButtonsEnabled(true);
 }
 
@@ -239,15 +227,15 @@ void MediaWriter::cmdManager_Click(const ManagerChoice &choice)
     if (!hold)
         return;
     auto image = std::make_unique<MemoryImage>();
-    if (m_polls.iButtonPresent) {
-        const IButtonPollPause pause(m_polls.Timer3);
+    if (m_polls.iButtonPoll.iButtonPresent()) {
+        const IButtonPollPause pause(m_polls.iButtonPoll);
         encodeMemoryM(choice, true, 0, m_companyCode, m_registry, *image);
         if (confirmIButtonWrite())
             writeIButton(*image, 256);
         return;
     }
 
-    const CardPollPause pause(m_polls, true);
+    const CardPollPause pause(m_polls.cardPoll, true);
     Q_EMIT statusChanged(QStringLiteral("Writing Card"));
     if (!checkCard())
         return;
@@ -264,7 +252,7 @@ void MediaWriter::cmdManager_Click(const ManagerChoice &choice)
         readBack(QStringLiteral("Card Write Complete"));
         m_dialogs.messageBox(QStringLiteral("Smart Card Programmed OK"), QStringLiteral("Card"),
                              MsgIcon::None);
-        m_polls.Timer1.setInterval(afterTransferMs);
+        m_polls.cardPoll.lookAgainIn(afterTransferMs);
     } else {
         reportCardWriteError(QStringLiteral("Error Writing Smart Card"));
     }
@@ -281,7 +269,7 @@ void MediaWriter::writeInstallerCard(setup::UnitSettings settings, int sitePosit
         refuseTooLargeUnitNumber(m_dialogs);
         return;
     }
-    const CardPollPause pause(m_polls, true);
+    const CardPollPause pause(m_polls.cardPoll, true);
     Q_EMIT statusChanged(QStringLiteral("Writing Card"));
     if (!checkCard())
         return;
@@ -303,7 +291,7 @@ void MediaWriter::writeInstallerCard(setup::UnitSettings settings, int sitePosit
         Q_EMIT statusChanged(QStringLiteral("Card Write Complete"));
         m_dialogs.messageBox(QStringLiteral("Smart Card Programmed OK"), QStringLiteral("Card"),
                              MsgIcon::None);
-        m_polls.Timer1.setInterval(afterTransferMs);
+        m_polls.cardPoll.lookAgainIn(afterTransferMs);
     } else {
         reportCardWriteError(QStringLiteral("Error Programming Smart Card"));
     }

@@ -9,10 +9,11 @@
 #include <memory>
 #include <optional>
 
+class CardPoll;
 class CardReader;
+class IButtonPoll;
 class MediaSession;
 class OneWireLink;
-class QTimer;
 class Registry;
 struct CardCheck;
 struct MemoryImage;
@@ -21,17 +22,13 @@ namespace platform {
 class Dialogs;
 }
 
-// The polls a media action stops while it works, and the state it hands
-// back to them.
+// The polls a media action stops while it works, and the session it holds
+// from start to end.
 struct MediaPolls
 {
-    MediaSession &session; // held by every action from start to end
-    QTimer &Timer1; // card poll
-    QTimer &Timer3; // I-Button poll
-    const bool &noCardReader;
-    const bool &iButtonON; // the I-Button reader is in use
-    bool &cardInserted; // the card in the reader has been handled
-    const bool &iButtonPresent; // an I-Button is on the reader
+    MediaSession &session;
+    CardPoll &cardPoll;
+    IButtonPoll &iButtonPoll;
 };
 
 // The actions that put a memory image on a medium: setup, read-setup,

@@ -50,6 +50,9 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , m_registry(machine.dataFolder, machine.dialogs, machine.random)
     , m_oneWireLink(machine.serialPort)
     , m_operatorCards(m_cardReader, machine.dialogs, machine.random, m_operatorState)
+    , m_cardPoll(m_cardReader, m_operatorCards, m_operatorState, m_session, m_registry,
+                 machine.dialogs)
+    , m_iButtonPoll(m_oneWireLink, m_session, machine.dialogs)
     , frameOptions(new FrameOptions)
     , framesetup(new Framesetup(m_registry, m_memoryImage, machine.dialogs, machine.dataFolder))
     , frameOperator(new FrameOperator(
@@ -68,8 +71,8 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , lblcompanyCode(named(new QLabel, "lblcompanyCode"))
     , cmdsettings(named(new QPushButton(QStringLiteral("Settings")), "cmdsettings"))
     , cmdExit(named(new QPushButton(QStringLiteral("Exit")), "cmdExit"))
-    , Timer1(named(new QTimer(this), "Timer1"))
-    , Timer3(named(new QTimer(this), "Timer3"))
+    , Timer1(m_cardPoll.Timer1)
+    , Timer3(m_iButtonPoll.Timer3)
     , m_operationFrames(named(new QStackedWidget, "operationFrames"))
 {
     setObjectName(QStringLiteral("Form1"));
@@ -88,10 +91,7 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
 
     connectNavigation();
     connectMediaActions();
-    Timer1->setInterval(200);
-    Timer3->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
-    connect(Timer3, &QTimer::timeout, this, &Form1::Timer3_Timer);
+    connectPolls();
     connect(frameManager, &FrameManager::statusChanged, this, &Form1::setStatus);
     connect(frameManager, &FrameManager::progressChanged, this, &Form1::showProgress);
     frameAdmin->followIButtonSetting(m_settings.IButtonON);
@@ -181,8 +181,10 @@ bool Form1::Form_Load()
     loadCompanyNumber(m_settings, m_profile, dataFile(m_machine, "kxcc1.lf"));
     m_noCardReader = m_settings.IButtonON && !m_settings.CardON;
     // Without the card poll, which says it otherwise, the status starts here.
+    m_cardPoll.setIButtonOn(m_settings.IButtonON);
+    m_iButtonPoll.setIButtonOn(m_settings.IButtonON);
     if (m_noCardReader)
-        LabelSt->setText(noMediumText());
+        LabelSt->setText(noMediumText(m_settings.IButtonON));
     // The setup screen was built with its default settings and "Gold".
     framesetup->cmdWrite[1]->setVisible(m_settings.ReadSetup);
     lblcompanyCode->setText(QString::number(m_settings.CompanyCode));
@@ -197,6 +199,7 @@ bool Form1::Form_Load()
 
     if (!m_noCardReader && !startCardReader())
         return false;
+    m_cardPoll.setReaderInUse(!m_noCardReader);
     if (!m_noCardReader)
         Timer1->start();
 
@@ -244,7 +247,7 @@ void Form1::showCardCheck(const CardCheck &check)
 {
     // What the check said, the card poll need not say again.
     if (check.status)
-        m_cardState = check.cardType;
+        m_cardPoll.noteCardState(check.cardType);
     setCardButtonsEnabled(check.cardButtonsEnabled);
     if (check.closeOperatorPanel)
         frameOperator->closePanelOf(Medium::Card);
@@ -256,9 +259,7 @@ void Form1::connectMediaActions()
 {
     mediaWriter
             = new MediaWriter(m_cardReader, m_oneWireLink, m_registry, m_machine.dialogs,
-                              {m_session, *Timer1, *Timer3, m_noCardReader, m_settings.IButtonON,
-                               m_operatorState.cardInserted, m_iButtonPresent},
-                              m_settings.CompanyCode, this);
+                              {m_session, m_cardPoll, m_iButtonPoll}, m_settings.CompanyCode, this);
     connect(mediaWriter, &MediaWriter::statusChanged, this, &Form1::setStatus);
     connect(mediaWriter, &MediaWriter::cardChecked, this, &Form1::showCardCheck);
     connect(mediaWriter, &MediaWriter::progressChanged, this, &Form1::showProgress);
@@ -366,8 +367,11 @@ void Form1::cmdsettings_Click()
     // it is open.
     centralWidget()->setEnabled(false);
     auto *dialog = new FormConfigure(m_settings, m_profile, this);
-    connect(dialog, &FormConfigure::saved, this,
-            [this] { updateCaptions(*this, m_settings.CardON, m_settings.IButtonON); });
+    connect(dialog, &FormConfigure::saved, this, [this] {
+        updateCaptions(*this, m_settings.CardON, m_settings.IButtonON);
+        m_cardPoll.setIButtonOn(m_settings.IButtonON);
+        m_iButtonPoll.setIButtonOn(m_settings.IButtonON);
+    });
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         centralWidget()->setEnabled(true);
         dialog->deleteLater();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "media/cardpoll.h"
 #include "media/cardreader.h"
+#include "media/ibuttonpoll.h"
 #include "media/mediasession.h"
 #include "media/onewirelink.h"
 #include "media/operatorcards.h"
@@ -14,6 +16,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <span>
 
 struct CardCheck;
 namespace platform {
@@ -65,9 +68,10 @@ class Form1 : public QMainWindow
     Registry m_registry;
     LanguageTexts m_language;
     OneWireLink m_oneWireLink;
-    bool m_iButtonPresent = false; // an I-Button is on the reader and was handled
     OperatorCardState m_operatorState;
     OperatorCards m_operatorCards;
+    CardPoll m_cardPoll;
+    IButtonPoll m_iButtonPoll;
 
 public:
     explicit Form1(MachineServices &machine, QWidget *parent = nullptr);
@@ -125,8 +129,8 @@ public:
     // The card poll and the I-Button poll.
     QTimer *Timer1;
     QTimer *Timer3;
-    void Timer1_Timer();
-    void Timer3_Timer();
+    void Timer1_Timer() { m_cardPoll.Timer1_Timer(); }
+    void Timer3_Timer() { m_iButtonPoll.Timer3_Timer(); }
     MediaWriter *mediaWriter;
 
 protected:
@@ -145,24 +149,15 @@ private:
     void setStatus(const QString &text);
     void showProgress(int percent);
     void setCardButtonsEnabled(bool enabled);
-    QString noMediumText() const;
-    bool cardChanged();
-    void markCardHandled();
-    void handleI2cCard();
+    void connectPolls();
+    void showScreen(Screen screen);
+    void showSetupImage(const MemoryImage &image, setup::ImageSource source);
     void readManagerCard(const QString &status);
-    void handleOperatorCard();
-    bool readIButtonBlocks(MemoryImage &image, int size);
-    void handleMemoryIButton(const RomId &rom);
+    void showManagerIButton(std::span<const std::uint8_t> memory, const RomId &rom);
 
     std::unique_ptr<QLockFile> m_instanceLock;
     bool m_started = false;
     bool m_noCardReader = false;
     bool m_iButtonPortOK = false;
-    // What the card poll last found (card type, -1 for a reader error, -2
-    // before the first look): the screens follow the reader's changes, not
-    // its every tick.
-    int m_cardState = -2;
-    // The reader's insertion count of the card the poll handled last.
-    std::uint32_t m_handledInsertion = 0;
     QStackedWidget *m_operationFrames;
 };

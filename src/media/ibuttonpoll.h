@@ -1,0 +1,65 @@
+#pragma once
+
+#include "cardpoll.h"
+#include "onewirelink.h"
+#include "platform/memoryimage.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <span>
+
+class MediaSession;
+namespace platform {
+class Dialogs;
+}
+
+// The I-Button poll: an I-Button touched on the reader anywhere in the
+// program brings up what fits it. Each tick holds the media session, so an
+// I-Button is left alone while another action runs and handled at the tick
+// after it. The screens follow what it reports by its signals.
+class IButtonPoll : public QObject
+{
+    Q_OBJECT
+public:
+    IButtonPoll(OneWireLink &link, MediaSession &session, platform::Dialogs &dialogs,
+                QObject *parent = nullptr);
+
+    QTimer *const Timer3;
+    void Timer3_Timer();
+
+    // An I-Button is on the reader and was handled.
+    bool iButtonPresent() const { return m_iButtonPresent; }
+    // With the card reader on too, the texts name both media.
+    void setIButtonOn(bool on) { m_iButtonOn = on; }
+
+    // An action stops the poll while it works, and starts it again after if
+    // it was running.
+    void pause();
+    void resume();
+
+Q_SIGNALS:
+    void statusChanged(const QString &status);
+    // Progress of a read, 0..100; 0 when it is over.
+    void progressChanged(int percent);
+    void screenWanted(Screen screen);
+    // The I-Button left the reader: a panel opened for it closes.
+    void iButtonLeft();
+    // An operator's identity I-Button with its reference number.
+    void operatorIButton(qint32 reference);
+    void setupImageRead(const MemoryImage &image, setup::ImageSource source);
+    // A manager I-Button read whole, to be shown and exported.
+    void managerIButtonRead(std::span<const std::uint8_t> memory, const RomId &rom);
+
+private:
+    void handleMemoryIButton(const RomId &rom);
+    bool readBlocks(MemoryImage &image, int size);
+
+    OneWireLink &m_link;
+    MediaSession &m_session;
+    platform::Dialogs &m_dialogs;
+    bool m_iButtonPresent = false;
+    bool m_iButtonOn = true;
+    bool m_wasActive = false;
+};
