@@ -44,6 +44,7 @@ struct Bench
         cards.readers = {"Reader"};
         reader.initCardReader();
         operatorState.cardInserted = true;
+        writer.setCompanyCode(1234);
         cardPoll.Timer1->start(200);
         QObject::connect(&writer, &MediaWriter::statusChanged,
                          [this](const QString &text) { statuses << text; });
@@ -116,14 +117,12 @@ struct Bench
     OperatorCards operatorCards {reader, dialogs, random, operatorState};
     CardPoll cardPoll {reader, operatorCards, operatorState, session, registry, dialogs};
     IButtonPoll iButtonPoll {link, session, dialogs};
-    qint32 companyCode = 1234;
     MediaWriter writer {
             reader,
             link,
             registry,
             dialogs,
-            {session, cardPoll, iButtonPoll},
-            companyCode};
+            {session, cardPoll, iButtonPoll}};
     QStringList statuses;
     QList<int> progress;
     QList<bool> buttonsEnabled;

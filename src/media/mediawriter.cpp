@@ -63,15 +63,13 @@ private:
 } // namespace
 
 MediaWriter::MediaWriter(CardReader &cardReader, OneWireLink &oneWireLink, Registry &registry,
-                         platform::Dialogs &dialogs, MediaPolls polls, const qint32 &companyCode,
-                         QObject *parent)
+                         platform::Dialogs &dialogs, MediaPolls polls, QObject *parent)
     : QObject(parent)
     , m_cardReader(cardReader)
     , m_oneWireLink(oneWireLink)
     , m_registry(registry)
     , m_dialogs(dialogs)
     , m_polls(polls)
-    , m_companyCode(companyCode)
 { }
 
 bool MediaWriter::checkCard()

@@ -43,8 +43,10 @@ class MediaWriter : public QObject
     Q_OBJECT
 public:
     MediaWriter(CardReader &cardReader, OneWireLink &oneWireLink, Registry &registry,
-                platform::Dialogs &dialogs, MediaPolls polls, const qint32 &companyCode,
-                QObject *parent = nullptr);
+                platform::Dialogs &dialogs, MediaPolls polls, QObject *parent = nullptr);
+
+    // The installation's company code, written on manager media.
+    void setCompanyCode(qint32 companyCode) { m_companyCode = companyCode; }
 
     // "Make Setup Card" (0) and "Make Read Setup Card" (1) with the setup
     // screen's settings.
@@ -89,5 +91,5 @@ private:
     Registry &m_registry;
     platform::Dialogs &m_dialogs;
     MediaPolls m_polls;
-    const qint32 &m_companyCode;
+    qint32 m_companyCode = 0;
 };

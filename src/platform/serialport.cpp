@@ -6,7 +6,7 @@ namespace platform {
 
 QString serialDeviceName(const IniProfile &profile, int portNumber)
 {
-    const QString configured = profile.readString(
+    QString configured = profile.readString(
             QStringLiteral("Ports"), QStringLiteral("COM%1").arg(portNumber), QString());
     if (!configured.isEmpty())
         return configured;

@@ -188,6 +188,7 @@ bool Form1::Form_Load()
     // The setup screen was built with its default settings and "Gold".
     framesetup->cmdWrite[1]->setVisible(m_settings.ReadSetup);
     lblcompanyCode->setText(QString::number(m_settings.CompanyCode));
+    mediaWriter->setCompanyCode(m_settings.CompanyCode);
     updateCaptions(*this, m_settings.CardON, m_settings.IButtonON);
     // The language's own captions win over the reader-dependent ones. The
     // file was read once already; its texts are applied again, not re-read.
@@ -259,7 +260,7 @@ void Form1::connectMediaActions()
 {
     mediaWriter
             = new MediaWriter(m_cardReader, m_oneWireLink, m_registry, m_machine.dialogs,
-                              {m_session, m_cardPoll, m_iButtonPoll}, m_settings.CompanyCode, this);
+                              {m_session, m_cardPoll, m_iButtonPoll}, this);
     connect(mediaWriter, &MediaWriter::statusChanged, this, &Form1::setStatus);
     connect(mediaWriter, &MediaWriter::cardChecked, this, &Form1::showCardCheck);
     connect(mediaWriter, &MediaWriter::progressChanged, this, &Form1::showProgress);

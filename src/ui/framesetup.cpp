@@ -247,7 +247,7 @@ QGroupBox *Framesetup::buildResetValues()
         grid->addWidget(headings[column], 0, column + 1);
     }
     for (int d = 0; d < dayCount; ++d) {
-        const QString day = dayNames[d];
+        const QString &day = dayNames[d];
         LblDay[d] = named(new QLabel(day), "LblDay", d);
         txtDayCount[d] = numberBox(named(new QLineEdit, "txtDayCount", d), 80);
         txtNightCount[d] = numberBox(named(new QLineEdit, "txtNightCount", d), 80);
