@@ -50,6 +50,7 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , m_registry(machine.dataFolder, machine.dialogs, machine.random)
     , m_oneWireLink(machine.serialPort)
     , m_operatorCards(m_cardReader, machine.dialogs, machine.random, m_operatorState)
+    , m_managerMedia(m_registry, m_cardReader, m_oneWireLink, machine.dialogs, machine.dataFolder)
     , frameOptions(new FrameOptions)
     , framesetup(new Framesetup(m_registry, m_memoryImage, machine.dialogs, machine.dataFolder))
     , frameOperator(new FrameOperator(
@@ -58,8 +59,7 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
                [this](const QString &defaultText, int index) {
                    return m_language.getText(defaultText, index);
                }}))
-    , frameManager(new FrameManager(m_registry, m_cardReader, m_oneWireLink, machine.dialogs,
-                                    machine.dataFolder, m_settings.DateFormat))
+    , frameManager(new FrameManager(m_registry))
     , frameAdmin(new FrameAdmin(m_registry, machine.dialogs))
     , frameStatus(named(new QGroupBox(QStringLiteral("Status")), "frameStatus"))
     , LabelSt(named(new QLabel, "LabelSt"))
@@ -92,8 +92,10 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     Timer3->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
     connect(Timer3, &QTimer::timeout, this, &Form1::Timer3_Timer);
-    connect(frameManager, &FrameManager::statusChanged, this, &Form1::setStatus);
-    connect(frameManager, &FrameManager::progressChanged, this, &Form1::showProgress);
+    connect(&m_managerMedia, &ManagerMedia::statusChanged, this, &Form1::setStatus);
+    connect(&m_managerMedia, &ManagerMedia::progressChanged, this, &Form1::showProgress);
+    connect(&m_managerMedia, &ManagerMedia::imageRead, frameManager, &FrameManager::showImage);
+    connect(&m_managerMedia, &ManagerMedia::imageEmptied, frameManager, &FrameManager::followImage);
     frameAdmin->followIButtonSetting(m_settings.IButtonON);
     connect(frameOperator, &FrameOperator::operatorListed, frameAdmin,
             &FrameAdmin::showNewOperator);

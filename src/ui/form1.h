@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/cardreader.h"
+#include "media/managermedia.h"
 #include "media/mediasession.h"
 #include "media/onewirelink.h"
 #include "media/operatorcards.h"
@@ -68,6 +69,7 @@ class Form1 : public QMainWindow
     bool m_iButtonPresent = false; // an I-Button is on the reader and was handled
     OperatorCardState m_operatorState;
     OperatorCards m_operatorCards;
+    ManagerMedia m_managerMedia;
 
 public:
     explicit Form1(MachineServices &machine, QWidget *parent = nullptr);
