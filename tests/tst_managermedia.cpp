@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -63,9 +64,6 @@ struct Bench
 {
     Bench()
     {
-        registry.cards = {{u"Ann"_s, 345, 1, 0}};
-        registry.sites = {{u"North"_s, 512}};
-        registry.units = {{u"Gents 1"_s, 12}};
         writeFile(dir.filePath(u"Tarnell.ini"_s),
                   "[Ports]\nCOM3=" + adapter.slavePath().toLocal8Bit() + '\n');
         cards.readers = {"Reader"};
@@ -76,6 +74,7 @@ struct Bench
                          [this](int percent) { progress << percent; });
         QObject::connect(&media, &ManagerMedia::imageRead,
                          [this](const MemoryImage &image, int cardSize) {
+                             shown = std::make_unique<MemoryImage>(image);
                              shownRecords << activity::recordCount(image);
                              shownCardSize = cardSize;
                          });
@@ -95,23 +94,34 @@ struct Bench
     Outcome readCard() { return media.readManagerCard(u"256K Manager's Smart Card"_s, u"UK"_s); }
     bool cardWritten() const { return !cards.calls.filter(u"MCardWriteMemory"_s).isEmpty(); }
 
-    // The I-Button goes on the reader and its ROM is read, as the poll does.
-    void touchIButton(Ds1996 &button)
+    // A manager medium of two records: a 256K card in the reader, or an
+    // I-Button on its reader with its ROM read, as the polls leave them.
+    void present(bool iButton)
     {
+        onIButton = iButton;
+        const MemoryImage image
+                = twoRecords(iButton ? imagekind::managerIButton : imagekind::managerCard);
+        if (!iButton) {
+            insertCard(Card32K, image);
+            return;
+        }
+        button.memory.assign(image.bytes.begin(), image.bytes.begin() + Ds1996::memorySize);
         QVERIFY(link.OpenPort(3));
         adapter.touch(button);
         rom = link.presentRom();
         QVERIFY(rom);
     }
-    // Its memory as the poll read it.
-    Outcome saveIButton(const Bytes &memory)
+    QString mediumName() const { return onIButton ? u"I-Button"_s : u"Card"_s; }
+    Bytes mediumBytes() const { return onIButton ? button.memory : cards.memory; }
+    // The medium's data, read as its poll reads it, goes through the workflow.
+    Outcome save()
     {
-        return media.saveActivityData(memory, *rom, u"UK"_s);
+        return onIButton ? media.saveActivityData(Bytes(button.memory), *rom, u"UK"_s) : readCard();
     }
 
-    void expectClearQuestion(const QString &medium, MsgAnswer answer)
+    void expectClearQuestion(MsgAnswer answer)
     {
-        dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the %1?"_s.arg(medium),
+        dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the %1?"_s.arg(mediumName()),
                               u"Complete"_s, MsgIcon::None, MsgButtons::YesNo, answer);
     }
     int siteLines() const
@@ -128,20 +138,18 @@ struct Bench
     Ds2480Emulator adapter;
     platform::QtSerialPort serialPort {IniProfile(dir.filePath(u"Tarnell.ini"_s))};
     OneWireLink link {serialPort};
+    Ds1996 button {0x665544332211};
+    bool onIButton = false;
     std::optional<RomId> rom;
     ManagerMedia media {registry, reader, link, dialogs, dir.path()};
 
     QStringList statuses;
     QList<int> progress;
-    QList<int> shownRecords; // the record count of each image handed to the screen
+    std::unique_ptr<MemoryImage> shown; // the image last handed to the screen
+    QList<int> shownRecords; // the record count of each image handed over
     int shownCardSize = -1;
     QList<int> emptiedRecords;
 };
-
-Bytes iButtonMemory(const MemoryImage &image)
-{
-    return Bytes(image.bytes.begin(), image.bytes.begin() + Ds1996::memorySize);
-}
 
 } // namespace
 
@@ -183,33 +191,16 @@ void TestManagerMedia::exportsThenOffersClearing()
     QFETCH(bool, iButton);
     QFETCH(bool, clear);
     Bench b;
-    const MemoryImage image
-            = twoRecords(iButton ? imagekind::managerIButton : imagekind::managerCard);
-    b.expectClearQuestion(iButton ? u"I-Button"_s : u"Card"_s,
-                          clear ? MsgAnswer::Yes : MsgAnswer::No);
-    Bytes before;
-    Bytes after;
-    Outcome outcome;
-    if (iButton) {
-        Ds1996 button(0x665544332211);
-        before = iButtonMemory(image);
-        button.memory = before;
-        b.touchIButton(button);
-        outcome = b.saveIButton(before);
-        after = button.memory;
-    } else {
-        if (clear)
-            b.dialogs.expectMessage(u"Smart Card Programmed OK"_s, u"Card"_s, MsgIcon::None);
-        b.insertCard(Card32K, image);
-        before = b.cards.memory;
-        outcome = b.readCard();
-        after = b.cards.memory;
-    }
+    b.present(iButton);
+    b.expectClearQuestion(clear ? MsgAnswer::Yes : MsgAnswer::No);
+    if (clear && !iButton)
+        b.dialogs.expectMessage(u"Smart Card Programmed OK"_s, u"Card"_s, MsgIcon::None);
+    const Bytes before = b.mediumBytes();
+    QCOMPARE(b.save(), clear ? Outcome::Cleared : Outcome::Kept);
     QVERIFY(b.dialogs.allAnswered());
-    QCOMPARE(outcome, clear ? Outcome::Cleared : Outcome::Kept);
     QCOMPARE(b.siteLines(), 2);
     QCOMPARE(readFile(activity::unitFile(b.dir.path(), 13)).count("\r\n"), 1);
-    QVERIFY(after == (clear ? cleared(before) : before));
+    QVERIFY(b.mediumBytes() == (clear ? cleared(before) : before));
     QCOMPARE(b.shownRecords, QList<int> {2});
     QCOMPARE(b.emptiedRecords, clear ? QList<int> {0} : QList<int> {});
     if (iButton && clear)
@@ -245,13 +236,13 @@ void TestManagerMedia::readsWholeCard()
     image[capacity - 1] = 0x99; // the last byte comes across too
     b.insertCard(CardAttribute(attribute), image);
     b.cards.calls.clear();
-    b.expectClearQuestion(u"Card"_s, MsgAnswer::No);
+    b.expectClearQuestion(MsgAnswer::No);
     QCOMPARE(b.readCard(), Outcome::Kept);
     QCOMPARE(b.cards.calls.filter(u"MCardReadMemory"_s),
              QStringList {u"MCardReadMemory(0,64)"_s} + reads);
     QCOMPARE(b.shownCardSize, capacity);
-    QCOMPARE(b.media.image()[capacity - 1], 0x99);
-    QCOMPARE(b.media.image()[capacity], 0); // nothing beyond the card
+    QCOMPARE((*b.shown)[capacity - 1], 0x99);
+    QCOMPARE((*b.shown)[capacity], 0); // nothing beyond the card
     QCOMPARE(b.statuses, QStringList {u"256K Manager's Smart Card"_s});
     QCOMPARE(b.siteLines(), 2);
 }
@@ -259,7 +250,7 @@ void TestManagerMedia::readsWholeCard()
 void TestManagerMedia::unreadableCardIsReported()
 {
     Bench b;
-    b.insertCard(Card32K, twoRecords(imagekind::managerCard));
+    b.present(false);
     b.cards.memoryResult = 0x80100016;
     b.dialogs.expectMessage(u"Error Reading Card"_s, u"Error"_s, MsgIcon::Critical);
     QCOMPARE(b.readCard(), Outcome::Kept);
@@ -277,7 +268,7 @@ void TestManagerMedia::exportsEachRecordOnce()
     putWord(image.image, 16, 0xFFFF);
     Bench b;
     b.insertCard(Card64K, image.image);
-    b.expectClearQuestion(u"Card"_s, MsgAnswer::No);
+    b.expectClearQuestion(MsgAnswer::No);
     QCOMPARE(b.readCard(), Outcome::Kept);
     QCOMPARE(b.siteLines(), 1);
     QVERIFY(QFile::exists(activity::unitFile(b.dir.path(), 0))); // the empty record's, created once
@@ -310,36 +301,28 @@ void TestManagerMedia::failedExportKeepsMedium()
     QFETCH(bool, iButton);
     QFETCH(bool, diskFull);
     Bench b;
-    const MemoryImage image
-            = twoRecords(iButton ? imagekind::managerIButton : imagekind::managerCard);
-    Ds1996 button(0x665544332211);
-    if (iButton) {
-        button.memory = iButtonMemory(image);
-        b.touchIButton(button);
-    } else {
-        b.insertCard(Card32K, image);
-    }
-    const Bytes before = iButton ? button.memory : b.cards.memory;
+    b.present(iButton);
+    const Bytes before = b.mediumBytes();
     if (!diskFull)
         QVERIFY(QDir(b.dir.path()).mkdir(activity::siteFile(b.dir.path(), 512)));
     for (int record = 0; record < 2; ++record)
         b.dialogs.expectErrorReport(u"Error Writing Data Record to file : "_s);
     b.dialogs.expectMessage(u"The activity data was NOT saved to files.\r\n\r\n"
-                            u"The %1 was left as it is."_s.arg(iButton ? u"I-Button"_s : u"Card"_s),
+                            u"The %1 was left as it is."_s.arg(b.mediumName()),
                             u"Error"_s, MsgIcon::Exclamation);
     Outcome outcome;
     {
         std::optional<FileSizeLimit> full;
         if (diskFull)
             full.emplace(0);
-        outcome = iButton ? b.saveIButton(before) : b.readCard();
+        outcome = b.save();
     }
     QVERIFY(b.dialogs.allAnswered());
     QCOMPARE(outcome, Outcome::Kept);
-    QVERIFY((iButton ? button.memory : b.cards.memory) == before);
+    QVERIFY(b.mediumBytes() == before);
     QVERIFY(!b.cardWritten());
+    QCOMPARE(b.shownRecords, QList<int> {2});
     QVERIFY(b.emptiedRecords.isEmpty());
-    QCOMPARE(activity::recordCount(b.media.image()), 2);
 }
 
 void TestManagerMedia::swappedMediumIsNotCleared_data()
@@ -355,36 +338,28 @@ void TestManagerMedia::swappedMediumIsNotCleared()
 {
     QFETCH(bool, iButton);
     Bench b;
-    const MemoryImage image
-            = twoRecords(iButton ? imagekind::managerIButton : imagekind::managerCard);
-    Ds1996 first(0x665544332211);
-    Ds1996 second(0x000000ABCDEF);
-    first.memory = second.memory = iButtonMemory(image);
-    b.expectClearQuestion(iButton ? u"I-Button"_s : u"Card"_s, MsgAnswer::Yes);
-    Outcome outcome;
-    if (iButton) {
-        b.touchIButton(first);
-        b.dialogs.whileLastShown([&b, &second] {
+    b.present(iButton);
+    const Bytes before = b.mediumBytes();
+    Ds1996 other(0x000000ABCDEF);
+    other.memory = b.button.memory;
+    b.expectClearQuestion(MsgAnswer::Yes);
+    b.dialogs.whileLastShown([&b, &other, iButton] {
+        if (iButton) {
             b.adapter.remove();
-            b.adapter.touch(second);
-        });
-        b.dialogs.expectMessage(u"The I-Button in the reader is not the one that was read.\r\n\r\n"
-                                u"Nothing was written to it."_s,
-                                u"Error"_s, MsgIcon::Exclamation);
-        outcome = b.saveIButton(first.memory);
-    } else {
-        b.insertCard(Card32K, image);
-        b.dialogs.whileLastShown([&b] { b.cards.insertions += 2; }); // out, and another in
-        b.dialogs.expectMessage(u"The card in the reader is not the one that was read.\r\n\r\n"
-                                u"Nothing was written to it."_s,
-                                u"Error"_s, MsgIcon::Exclamation);
-        outcome = b.readCard();
-    }
+            b.adapter.touch(other);
+        } else {
+            b.cards.insertions += 2; // out, and another in
+        }
+    });
+    b.dialogs.expectMessage(
+            u"The %1 in the reader is not the one that was read.\r\n\r\n"
+            u"Nothing was written to it."_s.arg(iButton ? u"I-Button"_s : u"card"_s),
+            u"Error"_s, MsgIcon::Exclamation);
+    QCOMPARE(b.save(), Outcome::Kept);
     QVERIFY(b.dialogs.allAnswered());
-    QCOMPARE(outcome, Outcome::Kept);
+    QVERIFY(b.mediumBytes() == before);
     QVERIFY(!b.cardWritten());
-    QVERIFY(first.memory == iButtonMemory(image));
-    QVERIFY(second.memory == iButtonMemory(image));
+    QVERIFY(other.memory == b.button.memory);
     QCOMPARE(b.siteLines(), 2);
 }
 
@@ -395,23 +370,23 @@ void TestManagerMedia::failedCardClearIsReported_data()
     QTest::newRow("the card takes it and keeps nothing") << false;
 }
 
-// The image's header is emptied all the same: what the screen browses is
-// the medium as the clear left it.
+// The image's header is emptied all the same: the screen browses the
+// image as the clear left it.
 void TestManagerMedia::failedCardClearIsReported()
 {
     QFETCH(bool, refused);
     Bench b;
-    b.insertCard(Card32K, twoRecords(imagekind::managerCard));
+    b.present(false);
     if (refused)
         b.cards.writeResult = 0x80100016;
     else
         b.cards.writesLost = true;
-    b.expectClearQuestion(u"Card"_s, MsgAnswer::Yes);
+    b.expectClearQuestion(MsgAnswer::Yes);
     b.dialogs.expectMessage(u"Error Writing Smart Card"_s, u"Error"_s, MsgIcon::Exclamation,
                             MsgButtons::OkCancel);
     QCOMPARE(b.readCard(), Outcome::ClearFailed);
     QCOMPARE(b.statuses.last(), u"Card Write ERROR"_s);
-    QCOMPARE(activity::recordCount(b.media.image()), 0);
+    QCOMPARE(b.emptiedRecords, QList<int> {0});
     QCOMPARE(b.siteLines(), 2);
 }
 
@@ -426,17 +401,14 @@ void TestManagerMedia::iButtonLeavesWhileClearing()
 {
     QFETCH(int, busBytes);
     Bench b;
-    Ds1996 button(0x665544332211);
-    const Bytes memory = iButtonMemory(twoRecords(imagekind::managerIButton));
-    button.memory = memory;
-    b.touchIButton(button);
+    b.present(true);
     // Counted from the header's first block: the ROM is read once more
     // before it, to find the same iButton still there.
     constexpr int romCheckBytes = 9;
     b.adapter.leaveAfter(romCheckBytes + busBytes);
-    b.expectClearQuestion(u"I-Button"_s, MsgAnswer::Yes);
+    b.expectClearQuestion(MsgAnswer::Yes);
     b.dialogs.expectMessage(u"Error writing I-Button"_s, u"Error"_s, MsgIcon::Exclamation);
-    QCOMPARE(b.saveIButton(memory), Outcome::ClearFailed);
+    QCOMPARE(b.save(), Outcome::ClearFailed);
     QVERIFY(b.dialogs.allAnswered());
     QCOMPARE(b.progress.last(), -1);
     QCOMPARE(b.siteLines(), 2);

@@ -49,8 +49,6 @@ public:
     MediumOutcome saveActivityData(std::span<const std::uint8_t> read, const ManagerMedium &medium,
                                    const QString &dateFormat);
 
-    const MemoryImage &image() const { return *m_image; }
-
 Q_SIGNALS:
     void statusChanged(const QString &status);
     // Progress of an I-Button write, 0..100; -1 when it is over.
