@@ -1,23 +1,14 @@
 #include "activity/activityexport.h"
 #include "activity/activitylog.h"
-#include "ds2480emulator.h"
-#include "ibutton.h"
-#include "media/cardreader.h"
-#include "media/onewirelink.h"
-#include "platform/iniprofile.h"
-#include "platform/qtserialport.h"
 #include "platform/randomsource.h"
 #include "registry/registry.h"
 #include "settings/managerimage.h"
-#include "settings/memorycodec.h"
-#include "support/fakememorycards.h"
+#include "support/activityimages.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
 #include "ui/framemanager.h"
 
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -28,53 +19,6 @@ using namespace Qt::StringLiterals;
 using namespace activity;
 
 namespace {
-
-void putWord(MemoryImage &image, int address, int value)
-{
-    image[address] = std::uint8_t(value >> 8);
-    image[address + 1] = std::uint8_t(value & 0xFF);
-}
-
-// Builds manager images record by record.
-struct ImageBuilder
-{
-    explicit ImageBuilder(std::uint8_t kind) { image[0] = kind; }
-
-    bool iButton() const { return image[0] == imagekind::managerIButton; }
-
-    // A record at the next free address with the given 8-byte events.
-    int addRecord(int site, int unit, const QList<QByteArray> &events)
-    {
-        const int start = next;
-        const int header = iButton() ? 16 : 12;
-        const int length = header + 8 * int(events.size());
-        putWord(image, start, length);
-        putWord(image, start + 2, site);
-        putWord(image, start + 4, unit);
-        putWord(image, start + 6, 0x3065); // 05/03/24
-        image[start + 8] = 0x14; // 14:35
-        image[start + 9] = 0x35;
-        for (int i = 0; i < events.size(); ++i) {
-            for (int k = 0; k < 8; ++k)
-                image[start + header + 8 * i + k] = std::uint8_t(events[i][k]);
-        }
-        next += length;
-        putWord(image, 16, recordCount(image) + 1);
-        return start;
-    }
-
-    MemoryImage image;
-    int next = 256;
-};
-
-QByteArray entry(int w, int date, int v, int s)
-{
-    return QByteArray::fromHex(QByteArray::number((quint64(w) << 48) | (quint64(date) << 32)
-                                                          | (quint64(v) << 16)
-                                                          | quint64(s & 0xFFFF),
-                                                  16)
-                                       .rightJustified(16, '0'));
-}
 
 struct Fixture
 {
@@ -88,61 +32,13 @@ struct Fixture
     ScriptedDialogs dialogs;
     RandomSource random {9};
     Registry registry {dir.path(), dialogs, random};
-    FakeMemoryCards cards;
-    CardReader reader {cards, cards, dialogs};
-    QString dateFormat = u"UK"_s;
 };
 
-// An emulated I-Button adapter on the real serial port code, port 3.
-struct Adapter
-{
-    explicit Adapter(const QString &folder)
-        : serialPort(IniProfile(folder + u"/Tarnell.ini"_s))
-    {
-        writeFile(folder + u"/Tarnell.ini"_s,
-                  "[Ports]\nCOM3=" + emulator.slavePath().toLocal8Bit() + '\n');
-    }
-    Ds2480Emulator emulator;
-    platform::QtSerialPort serialPort;
-};
-
-// The manager screen with a 32K manager card in a (fake) reader.
+// The manager screen over a fixture's registry.
 struct ManagerScreen : Fixture
 {
-    explicit ManagerScreen(const MemoryImage &image)
-        : link(adapter.serialPort)
-        , screen(registry, reader, link, dialogs, dir.path(), dateFormat)
-    {
-        cards.readers = {"Reader"};
-        cards.connectResult = platform::cardresult::success;
-        cards.cardTypeAttribute = 16;
-        reader.initCardReader();
-        reader.connectCard();
-        std::copy_n(image.bytes.begin(), 512, cards.memory.begin());
-        QObject::connect(&screen, &FrameManager::statusChanged,
-                         [this](const QString &text) { status = text; });
-    }
-    // The image as read whole from the card in the reader.
-    FrameManager::MediumOutcome saveFromCard(const MemoryImage &image, int cardSize = 32768)
-    {
-        const std::optional<CardMark> mark = reader.markCard();
-        if (!mark)
-            return FrameManager::MediumOutcome::Kept;
-        return screen.saveActivityData(std::span(image.bytes).first(std::size_t(cardSize)), *mark);
-    }
-    bool cardWritten() const { return !cards.calls.filter(u"MCardWriteMemory"_s).isEmpty(); }
-    QByteArray cardHeader() const
-    {
-        return QByteArray(reinterpret_cast<const char *>(cards.memory.data()), 256);
-    }
-
-    Adapter adapter {dir.path()};
-    OneWireLink link;
-    FrameManager screen;
-    QString status;
+    FrameManager screen {registry};
 };
-
-const int w0915 = (9 << 6) | 15;
 
 } // namespace
 
@@ -163,11 +59,8 @@ private Q_SLOTS:
     void findsReachableRecords();
     void exportsRecordsAndUndoesFailedAppends();
     void navigatesRecords();
-    void savesDataThenOffersClearing();
-    void exportsEachRecordOnce();
-    void keepsMediumWhenDataNotSaved();
+    void browsesEmptiedImage();
     void reportsNoData();
-    void clearsManagerIButtonHeader();
     void buildsManagerHeader_data();
     void buildsManagerHeader();
 };
@@ -391,12 +284,11 @@ void TestActivity::navigatesRecords()
     ImageBuilder b(imagekind::managerCard);
     for (int unit = 1; unit <= 3; ++unit)
         b.addRecord(512, unit, {entry(0x5000 | w0915, 0x3065, 0, 0)});
-    ManagerScreen m(b.image);
+    ManagerScreen m;
     FrameManager &screen = m.screen;
-    m.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
-                            platform::MsgIcon::None, platform::MsgButtons::YesNo,
-                            platform::MsgAnswer::No);
-    m.saveFromCard(b.image); // shows record 1 of 3
+    screen.showImage(b.image, 32768); // shows record 1 of 3
+    QCOMPARE(screen.lblRecordNumber->text(), u"1"_s);
+    QCOMPARE(screen.lblRecordCount->text(), u"3"_s);
     QCOMPARE(screen.lblRecordSite->text(), u"North (512)"_s);
     QCOMPARE(screen.lblrecordUnit->text(), u" Unknown Unit (1)"_s);
     QCOMPARE(screen.lblReadingDate->text(), u"05/03/24 14:35"_s);
@@ -423,131 +315,32 @@ void TestActivity::navigatesRecords()
     QCOMPARE(screen.lblRecordSite->text(), QString());
 }
 
-void TestActivity::savesDataThenOffersClearing()
+// Once the medium's header is emptied for clearing, the records shown stay
+// but no longer count: browsing finds none.
+void TestActivity::browsesEmptiedImage()
 {
     ImageBuilder b(imagekind::managerCard);
-    b.addRecord(512, 12, {entry(0x5000 | w0915, 0x3065, 0, 0)});
-    b.addRecord(512, 13, {entry(0x6000 | w0915, 0x3065, 0, 0)});
-    const MemoryImage read = b.image;
-
-    // No: the medium and the image stay as they were; the files have the data.
-    {
-        ManagerScreen m(b.image);
-        m.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
-                                platform::MsgIcon::None, platform::MsgButtons::YesNo,
-                                platform::MsgAnswer::No);
-        QCOMPARE(m.saveFromCard(b.image), FrameManager::MediumOutcome::Kept);
-        QCOMPARE(m.screen.lblRecordCount->text(), u"2"_s);
-        QCOMPARE(m.screen.lblRecordNumber->text(), u"1"_s);
-        QVERIFY(!m.cardWritten());
-        QVERIFY(b.image.bytes == read.bytes);
-        QCOMPARE(readFile(siteFile(m.dir.path(), 512)).count("\r\n"), 2);
-    }
-    // Yes: exactly the header is written back, emptied.
-    {
-        ManagerScreen m(b.image);
-        m.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
-                                platform::MsgIcon::None, platform::MsgButtons::YesNo,
-                                platform::MsgAnswer::Yes);
-        m.dialogs.expectMessage(u"Smart Card Programmed OK"_s, u"Card"_s, platform::MsgIcon::None);
-        QCOMPARE(m.saveFromCard(b.image), FrameManager::MediumOutcome::Cleared);
-        QCOMPARE(m.status, u"Card Write Complete"_s);
-        QCOMPARE(m.cards.calls.filter(u"MCardWriteMemory"_s),
-                 QStringList {u"MCardWriteMemory(0,256)"_s});
-        QByteArray expected(reinterpret_cast<const char *>(read.bytes.data()), 256);
-        expected[16] = 0;
-        expected[17] = 0;
-        expected[18] = 1;
-        expected[19] = 0;
-        QCOMPARE(m.cardHeader().toHex(), expected.toHex());
-        QCOMPARE(m.cards.memory[256], read[256]); // the records themselves stay
-    }
-    // Yes, but the card refuses the write, or takes it and keeps nothing: the
-    // image header is emptied all the same.
-    for (const bool refused : {true, false}) {
-        b.image = read;
-        ManagerScreen m(b.image);
-        if (refused)
-            m.cards.writeResult = 0x80100016;
-        else
-            m.cards.writesLost = true;
-        m.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
-                                platform::MsgIcon::None, platform::MsgButtons::YesNo,
-                                platform::MsgAnswer::Yes);
-        m.dialogs.expectMessage(u"Error Writing Smart Card"_s, u"Error"_s,
-                                platform::MsgIcon::Exclamation, platform::MsgButtons::OkCancel);
-        QCOMPARE(m.saveFromCard(b.image), FrameManager::MediumOutcome::ClearFailed);
-        QCOMPARE(m.status, u"Card Write ERROR"_s);
-        QCOMPARE(recordCount(m.screen.image()), 0);
-    }
-}
-
-void TestActivity::exportsEachRecordOnce()
-{
-    // A header that announces 65535 records before an empty one: the export
-    // takes each record once instead of walking to every number in turn.
-    ImageBuilder b(imagekind::managerCard64K);
-    b.addRecord(512, 12, {entry(0x5000 | w0915, 0x3065, 0, 0)});
-    putWord(b.image, 16, 0xFFFF);
-    ManagerScreen m(b.image);
-    m.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
-                            platform::MsgIcon::None, platform::MsgButtons::YesNo,
-                            platform::MsgAnswer::No);
-    QCOMPARE(m.saveFromCard(b.image, 65536), FrameManager::MediumOutcome::Kept);
-    QCOMPARE(readFile(siteFile(m.dir.path(), 512)).count("\r\n"), 1);
-    QVERIFY(QFile::exists(unitFile(m.dir.path(), 0))); // the empty record's, created once
-}
-
-void TestActivity::keepsMediumWhenDataNotSaved()
-{
-    ImageBuilder b(imagekind::managerCard);
-    b.addRecord(512, 12, {entry(0x5000 | w0915, 0x3065, 0, 0)});
-    ManagerScreen m(b.image);
-    // The site file's name is taken by a folder: that append fails.
-    QVERIFY(QDir(m.dir.path()).mkdir(u"site512.csv"_s));
-    m.dialogs.expectErrorReport(u"Error Writing Data Record to file : "_s);
-    m.dialogs.expectMessage(u"The activity data was NOT saved to files.\r\n\r\n"
-                            u"The Card was left as it is."_s,
-                            u"Error"_s, platform::MsgIcon::Exclamation);
-    QCOMPARE(m.saveFromCard(b.image), FrameManager::MediumOutcome::Kept);
-    QVERIFY(!m.cardWritten());
-    QCOMPARE(recordCount(m.screen.image()), 1);
+    for (int unit = 1; unit <= 2; ++unit)
+        b.addRecord(512, unit, {entry(0x5000 | w0915, 0x3065, 0, 0)});
+    ManagerScreen m;
+    m.screen.showImage(b.image, 32768);
+    putWord(b.image, 16, 0);
+    m.screen.followImage(b.image);
+    QCOMPARE(m.screen.lblrecordUnit->text(), u" Unknown Unit (1)"_s);
+    QCOMPARE(m.screen.lblRecordCount->text(), u"2"_s);
+    m.screen.cmdNext_Click();
+    QCOMPARE(m.screen.txtActivity->toPlainText(), u"Invalid Record Number or No Data"_s);
+    QCOMPARE(recordCount(m.screen.image()), 0);
 }
 
 void TestActivity::reportsNoData()
 {
     ImageBuilder b(imagekind::managerCard);
-    ManagerScreen m(b.image);
-    QCOMPARE(m.saveFromCard(b.image), FrameManager::MediumOutcome::Kept);
+    ManagerScreen m;
+    m.screen.showImage(b.image, 32768);
     QCOMPARE(m.screen.txtActivity->toPlainText(), u"No Data"_s);
+    QCOMPARE(m.screen.lblRecordNumber->text(), u"0"_s);
     QCOMPARE(m.screen.lblRecordCount->text(), u"0"_s);
-    QCOMPARE(m.dialogs.beeps(), 1);
-    QVERIFY(!m.cardWritten());
-}
-
-void TestActivity::clearsManagerIButtonHeader()
-{
-    ImageBuilder b(imagekind::managerIButton);
-    b.addRecord(512, 12, {entry(0x5000 | w0915, 0x3065, 0, 0)});
-    Ds1996 button(0x665544332211);
-    std::copy_n(b.image.bytes.begin(), Ds1996::memorySize, button.memory.begin());
-    ManagerScreen m(b.image);
-    QVERIFY(m.link.OpenPort(3));
-    m.adapter.emulator.touch(button);
-    const std::optional<RomId> rom = m.link.presentRom();
-    QVERIFY(rom);
-    const std::vector<std::uint8_t> before = button.memory;
-    m.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the I-Button?"_s, u"Complete"_s,
-                            platform::MsgIcon::None, platform::MsgButtons::YesNo,
-                            platform::MsgAnswer::Yes);
-    QCOMPARE(m.screen.saveActivityData(std::span(b.image.bytes).first(Ds1996::memorySize), *rom),
-             FrameManager::MediumOutcome::Cleared);
-    std::vector<std::uint8_t> expected = before;
-    std::copy_n(m.screen.image().bytes.begin(), 256, expected.begin());
-    QCOMPARE(expected[0], 0xC3);
-    QCOMPARE(expected[17], 0); // no records
-    QCOMPARE(expected[18], 1); // the next one after the header
-    QVERIFY(button.memory == expected); // blocks 0..224 only
 }
 
 void TestActivity::buildsManagerHeader_data()

@@ -8,7 +8,6 @@
 #include "support/filesizelimit.h"
 #include "support/programharness.h"
 #include "ui/frameadmin.h"
-#include "ui/framemanager.h"
 #include "ui/frameoperator.h"
 
 #include <QCheckBox>
@@ -37,7 +36,6 @@ private Q_SLOTS:
     void operatorCardPulledAtEachWrite();
     void iButtonLeavesAtEachByte_data();
     void iButtonLeavesAtEachByte();
-    void managerIButtonLeavesWhileClearing();
 };
 
 void TestDrills::cardPulledAtEachWrite_data()
@@ -302,34 +300,6 @@ void TestDrills::iButtonLeavesAtEachByte()
         QVERIFY(std::all_of(button.memory.begin() + 32, button.memory.end(),
                             [](std::uint8_t byte) { return byte == 0xFF; }));
         QVERIFY(p.form.Timer3->isActive());
-        if (QTest::currentTestFailed())
-            return;
-    }
-}
-
-void TestDrills::managerIButtonLeavesWhileClearing()
-{
-    for (int busBytes : {0, 20, 40, 60, 80, 200}) {
-        Program p;
-        const VirtualCard::Bytes image = managerImage(imagekind::managerIButton, 8192);
-        Ds1996 button(0x665544332211);
-        std::copy(image.begin(), image.end(), button.memory.begin());
-        p.adapter.touch(button);
-        const std::optional<RomId> rom = p.form.oneWireLink().presentRom();
-        QVERIFY(rom);
-        // Counted from the header's first block: the ROM is read once more
-        // before it, to find the same iButton still there.
-        constexpr int romCheckBytes = 9;
-        p.adapter.leaveAfter(romCheckBytes + busBytes);
-        p.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the I-Button?"_s, u"Complete"_s,
-                                MsgIcon::None, MsgButtons::YesNo, MsgAnswer::Yes);
-        p.dialogs.expectMessage(u"Error writing I-Button"_s, u"Error"_s, MsgIcon::Exclamation);
-        const QString dateFormat = u"UK"_s;
-        FrameManager manager(p.form.registry(), p.form.cardReader(), p.form.oneWireLink(),
-                             p.dialogs, p.dir.path(), dateFormat);
-        QCOMPARE(manager.saveActivityData(image, *rom), FrameManager::MediumOutcome::ClearFailed);
-        QVERIFY2(p.dialogs.allAnswered(), qPrintable(QString::number(busBytes)));
-        QVERIFY(!readFile(p.dir.filePath(u"unit7.csv"_s)).isEmpty());
         if (QTest::currentTestFailed())
             return;
     }

@@ -53,6 +53,7 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , m_cardPoll(m_cardReader, m_operatorCards, m_operatorState, m_session, m_registry,
                  machine.dialogs)
     , m_iButtonPoll(m_oneWireLink, m_session, machine.dialogs)
+    , m_managerMedia(m_registry, m_cardReader, m_oneWireLink, machine.dialogs, machine.dataFolder)
     , frameOptions(new FrameOptions)
     , framesetup(new Framesetup(m_registry, m_memoryImage, machine.dialogs, machine.dataFolder))
     , frameOperator(new FrameOperator(
@@ -61,8 +62,7 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
                [this](const QString &defaultText, int index) {
                    return m_language.getText(defaultText, index);
                }}))
-    , frameManager(new FrameManager(m_registry, m_cardReader, m_oneWireLink, machine.dialogs,
-                                    machine.dataFolder, m_settings.DateFormat))
+    , frameManager(new FrameManager(m_registry))
     , frameAdmin(new FrameAdmin(m_registry, machine.dialogs))
     , frameStatus(named(new QGroupBox(QStringLiteral("Status")), "frameStatus"))
     , LabelSt(named(new QLabel, "LabelSt"))
@@ -92,8 +92,10 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     connectNavigation();
     connectMediaActions();
     connectPolls();
-    connect(frameManager, &FrameManager::statusChanged, this, &Form1::setStatus);
-    connect(frameManager, &FrameManager::progressChanged, this, &Form1::showProgress);
+    connect(&m_managerMedia, &ManagerMedia::statusChanged, this, &Form1::setStatus);
+    connect(&m_managerMedia, &ManagerMedia::progressChanged, this, &Form1::showProgress);
+    connect(&m_managerMedia, &ManagerMedia::imageRead, frameManager, &FrameManager::showImage);
+    connect(&m_managerMedia, &ManagerMedia::imageEmptied, frameManager, &FrameManager::followImage);
     frameAdmin->followIButtonSetting(m_settings.IButtonON);
     connect(frameOperator, &FrameOperator::operatorListed, frameAdmin,
             &FrameAdmin::showNewOperator);
@@ -258,9 +260,8 @@ void Form1::showCardCheck(const CardCheck &check)
 
 void Form1::connectMediaActions()
 {
-    mediaWriter
-            = new MediaWriter(m_cardReader, m_oneWireLink, m_registry, m_machine.dialogs,
-                              {m_session, m_cardPoll, m_iButtonPoll}, this);
+    mediaWriter = new MediaWriter(m_cardReader, m_oneWireLink, m_registry, m_machine.dialogs,
+                                  {m_session, m_cardPoll, m_iButtonPoll}, this);
     connect(mediaWriter, &MediaWriter::statusChanged, this, &Form1::setStatus);
     connect(mediaWriter, &MediaWriter::cardChecked, this, &Form1::showCardCheck);
     connect(mediaWriter, &MediaWriter::progressChanged, this, &Form1::showProgress);

@@ -3,6 +3,7 @@
 #include "media/cardpoll.h"
 #include "media/cardreader.h"
 #include "media/ibuttonpoll.h"
+#include "media/managermedia.h"
 #include "media/mediasession.h"
 #include "media/onewirelink.h"
 #include "media/operatorcards.h"
@@ -72,6 +73,7 @@ class Form1 : public QMainWindow
     OperatorCards m_operatorCards;
     CardPoll m_cardPoll;
     IButtonPoll m_iButtonPoll;
+    ManagerMedia m_managerMedia;
 
 public:
     explicit Form1(MachineServices &machine, QWidget *parent = nullptr);

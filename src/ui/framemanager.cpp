@@ -1,13 +1,9 @@
 #include "framemanager.h"
 
-#include "activity/activityexport.h"
 #include "activity/activitylog.h"
-#include "media/mediasession.h"
 #include "named.h"
-#include "platform/dialogs.h"
 #include "platform/numbers.h"
 #include "registry/registry.h"
-#include "settings/memorycodec.h"
 
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -18,15 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
-using platform::MsgAnswer;
-using platform::MsgButtons;
-using platform::MsgIcon;
-
-FrameManager::FrameManager(const Registry &registry, CardReader &cardReader,
-                           OneWireLink &oneWireLink, platform::Dialogs &dialogs, QString dataFolder,
-                           const QString &dateFormat, QWidget *parent)
+FrameManager::FrameManager(const Registry &registry, QWidget *parent)
     : QGroupBox(QStringLiteral("Manager Smart Cards"), parent)
     , FrameActivity(named(new QGroupBox(QStringLiteral("Activity Data")), "FrameActivity"))
     , txtActivity(named(new QPlainTextEdit, "txtActivity"))
@@ -46,11 +34,6 @@ FrameManager::FrameManager(const Registry &registry, CardReader &cardReader,
     , lblRecordCount(valueLabel("lblRecordCount", QStringLiteral("Record count")))
     , cmdBack(named(new QPushButton(QStringLiteral("Back to Main Options")), "cmdBack", 0))
     , m_registry(registry)
-    , m_cardReader(cardReader)
-    , m_oneWireLink(oneWireLink)
-    , m_dialogs(dialogs)
-    , m_dataFolder(std::move(dataFolder))
-    , m_dateFormat(dateFormat)
 {
     setObjectName(QStringLiteral("FrameManager"));
 
@@ -159,112 +142,23 @@ void FrameManager::cmdPrevious_Click()
         showNumberedRecord(previous);
 }
 
-FrameManager::MediumOutcome FrameManager::saveActivityData(std::span<const std::uint8_t> read,
-                                                           const ManagerMedium &medium)
+void FrameManager::showImage(const MemoryImage &image, int cardSize)
 {
-    const bool fromIButton = std::holds_alternative<RomId>(medium);
-    m_cardSize = fromIButton ? 0 : int(read.size());
-    m_image->bytes.fill(0);
-    std::copy_n(read.begin(), std::min(read.size(), m_image->bytes.size()), m_image->bytes.begin());
+    followImage(image);
+    m_cardSize = cardSize;
     const int count = activity::recordCount(*m_image);
     if (count < 1) {
         lblRecordNumber->setText(QStringLiteral("0"));
         lblRecordCount->setText(QStringLiteral("0"));
         txtActivity->setPlainText(QStringLiteral("No Data"));
-        m_dialogs.beep();
-        return MediumOutcome::Kept;
+        return;
     }
     lblRecordNumber->setText(QStringLiteral("1"));
     lblRecordCount->setText(QString::number(count));
     showActivityRecord(1);
-
-    const QString mediumName = fromIButton ? QStringLiteral("I-Button") : QStringLiteral("Card");
-    if (!exportRecords()) {
-        // The data exists only on the medium now: it must not be offered for clearing.
-        m_dialogs.messageBox(QStringLiteral("The activity data was NOT saved to files.\r\n\r\n"
-                                            "The %1 was left as it is.")
-                                     .arg(mediumName),
-                             QStringLiteral("Error"), MsgIcon::Exclamation);
-        return MediumOutcome::Kept;
-    }
-    if (m_dialogs.messageBox(
-                QStringLiteral("Data Saved to Files\r\n\r\nClear the %1?").arg(mediumName),
-                QStringLiteral("Complete"), MsgIcon::None, MsgButtons::YesNo)
-        != MsgAnswer::Yes)
-        return MediumOutcome::Kept;
-
-    // An empty medium: no records, the next record right after the header.
-    MemoryImage &image = *m_image;
-    image[16] = 0;
-    image[17] = 0;
-    image[18] = 1;
-    image[19] = 0;
-    if (const auto *rom = std::get_if<RomId>(&medium))
-        return clearIButton(*rom);
-    return clearCard(std::get<CardMark>(medium));
 }
 
-bool FrameManager::exportRecords()
+void FrameManager::followImage(const MemoryImage &image)
 {
-    // One walk for all records: walking afresh to each record number takes
-    // time in the square of their number, far too long on a medium that holds
-    // thousands of tiny or empty records.
-    bool allWritten = true;
-    for (const activity::Record &record : activity::reachableRecords(*m_image, m_cardSize)) {
-        QString error;
-        if (!activity::writeActivityRecord(record, m_registry, m_dateFormat == u"US", m_dataFolder,
-                                           &error)) {
-            platform::reportError(m_dialogs, QStringLiteral("Error Writing Data Record to file : "),
-                                  error);
-            allWritten = false;
-        }
-    }
-    return allWritten;
-}
-
-FrameManager::MediumOutcome FrameManager::clearCard(const CardMark &card)
-{
-    // The card may have been swapped while the question was open.
-    if (m_cardReader.markCard() != card) {
-        reportChangedMedium(m_dialogs, Medium::Card);
-        return MediumOutcome::Kept;
-    }
-    constexpr int headerSize = 256;
-    std::copy_n(m_image->bytes.begin(), headerSize, m_cardReader.cardBuffer.begin());
-    // The reader confirms the transfer, not the chip's memory: read it back.
-    const bool written = m_cardReader.writeCardBlock(0, headerSize - 1)
-                         && m_cardReader.readCardBlock(0, headerSize - 1)
-                         && std::equal(m_image->bytes.begin(), m_image->bytes.begin() + headerSize,
-                                       m_cardReader.cardBuffer.begin());
-    if (!written) {
-        Q_EMIT statusChanged(QStringLiteral("Card Write ERROR"));
-        m_dialogs.messageBox(QStringLiteral("Error Writing Smart Card"), QStringLiteral("Error"),
-                             MsgIcon::Exclamation, MsgButtons::OkCancel);
-        return MediumOutcome::ClearFailed;
-    }
-    Q_EMIT statusChanged(QStringLiteral("Card Write Complete"));
-    m_dialogs.messageBox(QStringLiteral("Smart Card Programmed OK"), QStringLiteral("Card"),
-                         MsgIcon::None);
-    return MediumOutcome::Cleared;
-}
-
-FrameManager::MediumOutcome FrameManager::clearIButton(const RomId &rom)
-{
-    if (m_oneWireLink.presentRom() != rom) {
-        reportChangedMedium(m_dialogs, Medium::IButton);
-        return MediumOutcome::Kept;
-    }
-    (*m_image)[0] = imagekind::managerIButton;
-    MediumOutcome outcome = MediumOutcome::Cleared;
-    for (int address = 0; address < 256; address += OneWireLink::blockSize) {
-        Q_EMIT progressChanged(address * 100 / 256);
-        if (!m_oneWireLink.OWreset() || !m_oneWireLink.OWwriteblock(address, *m_image)) {
-            m_dialogs.messageBox(QStringLiteral("Error writing I-Button"), QStringLiteral("Error"),
-                                 MsgIcon::Exclamation);
-            outcome = MediumOutcome::ClearFailed;
-            break;
-        }
-    }
-    Q_EMIT progressChanged(-1);
-    return outcome;
+    *m_image = image;
 }

@@ -96,23 +96,8 @@ void Form1::readManagerCard(const QString &status)
     frameManager->showActivityRecord(0);
     showOperationFrame(frameManager);
     frameManager->repaint();
-    // Only this card is cleared after the export, should another take its
-    // place while the question is open.
-    const std::optional<CardMark> mark = m_cardReader.markCard();
-    // One read takes at most 32768 bytes: a card of 65536 is read in halves,
-    // so its data can be exported like any other.
-    const int size = m_cardReader.cardSize();
-    bool read = mark.has_value();
-    for (int first = 0; read && first < size; first += CardReader::maxBlock)
-        read = m_cardReader.readCardBlock(first, std::min(first + CardReader::maxBlock, size) - 1);
-    if (!read) {
-        m_machine.dialogs.messageBox(QStringLiteral("Error Reading Card"), QStringLiteral("Error"),
-                                     platform::MsgIcon::Critical);
-        return;
-    }
-    setStatus(status);
-    const std::span<const std::uint8_t> card(m_cardReader.cardBuffer.data(), std::size_t(size));
-    if (frameManager->saveActivityData(card, *mark) == FrameManager::MediumOutcome::Cleared)
+    if (m_managerMedia.readManagerCard(status, m_settings.DateFormat)
+        == ManagerMedia::MediumOutcome::Cleared)
         m_cardPoll.lookAgainIn(1000);
 }
 
@@ -121,5 +106,5 @@ void Form1::showManagerIButton(std::span<const std::uint8_t> memory, const RomId
     frameManager->showActivityRecord(0);
     showOperationFrame(frameManager);
     frameManager->repaint();
-    frameManager->saveActivityData(memory, rom);
+    m_managerMedia.saveActivityData(memory, rom, m_settings.DateFormat);
 }
