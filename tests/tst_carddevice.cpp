@@ -3,6 +3,7 @@
 
 #include "media/cardcheck.h"
 #include "media/cardreader.h"
+#include "media/mediawriter.h"
 #include "platform/memoryimage.h"
 #include "platform/pcscmemorycards.h"
 #include "platform/randomsource.h"
@@ -428,7 +429,7 @@ void TestCardDevice::startupReportsInsertedCard()
     card->setMemory(
             0, Bytes(form.memoryImage().bytes.begin(), form.memoryImage().bytes.begin() + 512));
     form.framesetup->setValues({});
-    form.readCardImage(u"Card Read Complete"_s);
+    form.mediaWriter->cmdRead_Click();
     QCOMPARE(form.LabelSt->text(), u"Card Read Complete"_s);
     QCOMPARE(form.framesetup->values(), written);
     form.close();

@@ -92,10 +92,6 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     connectNavigation();
     connectMediaActions();
     connectPolls();
-    connect(&m_managerMedia, &ManagerMedia::statusChanged, this, &Form1::setStatus);
-    connect(&m_managerMedia, &ManagerMedia::progressChanged, this, &Form1::showProgress);
-    connect(&m_managerMedia, &ManagerMedia::imageRead, frameManager, &FrameManager::showImage);
-    connect(&m_managerMedia, &ManagerMedia::imageEmptied, frameManager, &FrameManager::followImage);
     frameAdmin->followIButtonSetting(m_settings.IButtonON);
     connect(frameOperator, &FrameOperator::operatorListed, frameAdmin,
             &FrameAdmin::showNewOperator);
@@ -244,67 +240,6 @@ bool Form1::startCardReader()
     }
     showCardCheck(checkCards(m_cardReader, true, m_settings.IButtonON));
     return true;
-}
-
-void Form1::showCardCheck(const CardCheck &check)
-{
-    // What the check said, the card poll need not say again.
-    if (check.status)
-        m_cardPoll.noteCardState(check.cardType);
-    setCardButtonsEnabled(check.cardButtonsEnabled);
-    if (check.closeOperatorPanel)
-        frameOperator->closePanelOf(Medium::Card);
-    if (check.status)
-        setStatus(*check.status);
-}
-
-void Form1::connectMediaActions()
-{
-    mediaWriter = new MediaWriter(m_cardReader, m_oneWireLink, m_registry, m_machine.dialogs,
-                                  {m_session, m_cardPoll, m_iButtonPoll}, this);
-    connect(mediaWriter, &MediaWriter::statusChanged, this, &Form1::setStatus);
-    connect(mediaWriter, &MediaWriter::cardChecked, this, &Form1::showCardCheck);
-    connect(mediaWriter, &MediaWriter::progressChanged, this, &Form1::showProgress);
-    connect(mediaWriter, &MediaWriter::filterEncoded, framesetup->txtFilter, &QLineEdit::setText);
-    connect(mediaWriter, &MediaWriter::setupButtonsEnabled, framesetup,
-            &Framesetup::enableSetupButtons);
-    connect(mediaWriter, &MediaWriter::setupImageRead, this, [this](const MemoryImage &image) {
-        std::copy_n(image.bytes.begin(), setupImageSize, m_memoryImage.bytes.begin());
-        framesetup->decodeMemory(setup::ImageSource::SmartCard);
-    });
-    for (int index : {0, 1})
-        connect(framesetup->cmdWrite[index], &QPushButton::clicked, mediaWriter,
-                [this, index] { mediaWriter->cmdWrite_Click(index, framesetup->values()); });
-    connect(framesetup->cmdRead, &QPushButton::clicked, mediaWriter, &MediaWriter::cmdRead_Click);
-    connect(frameAdmin->cmdManager, &QPushButton::clicked, this, &Form1::cmdManager_Click);
-    connect(frameAdmin->cmdMakeInstallerCard, &QPushButton::clicked, this,
-            &Form1::cmdMakeInstallerCard_Click);
-}
-
-void Form1::cmdManager_Click()
-{
-    // No selection in the site list counts as the position after the last site.
-    mediaWriter->cmdManager_Click(
-            {frameAdmin->ComboSites2->currentIndex(),
-             frameAdmin->ComboSites2->currentText().contains(QStringLiteral("Any Site")),
-             frameAdmin->chkFullRead->isChecked(), frameAdmin->chkAllSites1->isChecked()});
-}
-
-void Form1::cmdMakeInstallerCard_Click()
-{
-    frmInstaller dialog(m_registry, this);
-    if (dialog.loadSites(m_machine.dialogs) && dialog.exec() == QDialog::Accepted)
-        mediaWriter->writeInstallerCard(framesetup->values(),
-                                        dialog.ComboInstallerSites->currentIndex(),
-                                        dialog.txtUnitNumber->text());
-}
-
-void Form1::readCardImage(const QString &text)
-{
-    const CardImageRead result = ::readCardImage(m_cardReader, m_memoryImage, text);
-    LabelSt->setText(result.status);
-    if (result.read)
-        framesetup->decodeMemory(setup::ImageSource::SmartCard);
 }
 
 void Form1::showOperationFrame(QWidget *frame)

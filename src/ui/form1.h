@@ -96,10 +96,6 @@ public:
     // The I-Button adapter's port opened at start-up.
     bool iButtonPortOK() const { return m_iButtonPortOK; }
 
-    // Reads the setup image of the card in the reader onto the setup screen,
-    // with text in the status line.
-    void readCardImage(const QString &text);
-
     // Shows one operation frame and hides the others.
     void showOperationFrame(QWidget *frame);
     QWidget *visibleOperationFrame() const;

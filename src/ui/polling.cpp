@@ -64,6 +64,11 @@ void Form1::connectPolls()
             &FrameOperator::showIButton);
     connect(&m_iButtonPoll, &IButtonPoll::setupImageRead, this, &Form1::showSetupImage);
     connect(&m_iButtonPoll, &IButtonPoll::managerIButtonRead, this, &Form1::showManagerIButton);
+
+    connect(&m_managerMedia, &ManagerMedia::statusChanged, this, &Form1::setStatus);
+    connect(&m_managerMedia, &ManagerMedia::progressChanged, this, &Form1::showProgress);
+    connect(&m_managerMedia, &ManagerMedia::imageRead, frameManager, &FrameManager::showImage);
+    connect(&m_managerMedia, &ManagerMedia::imageEmptied, frameManager, &FrameManager::followImage);
 }
 
 void Form1::showScreen(Screen screen)
