@@ -1,5 +1,6 @@
-// Figures for a full manager card: how long decoding and exporting a
-// 32768-byte image of about four thousand events takes, and per event.
+// Figures for a full manager card: how long decoding a 32768-byte image of
+// about four thousand events takes, and exporting it next to writing the
+// same CSV bytes with one plain write per file, timed in the same run.
 #include "activity/activityexport.h"
 #include "activity/activitylog.h"
 #include "platform/randomsource.h"
@@ -9,8 +10,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdio>
 
 class BenchActivity : public QObject
 {
@@ -72,17 +77,58 @@ void BenchActivity::decodeAllRecords()
     }
 }
 
+namespace {
+
+constexpr int runs = 21;
+
+double medianMs(QList<qint64> ns)
+{
+    std::sort(ns.begin(), ns.end());
+    return ns[ns.size() / 2] / 1e6;
+}
+
+// The files an export made, by name, with their bytes.
+QList<std::pair<QString, QByteArray>> filesIn(const QString &folder)
+{
+    QList<std::pair<QString, QByteArray>> files;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList(QDir::Files)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            files.append({name, file.readAll()});
+    }
+    return files;
+}
+
+} // namespace
+
 void BenchActivity::exportAllRecords()
 {
-    QElapsedTimer timer;
-    timer.start();
-    QString error;
-    for (const activity::Record &record : activity::reachableRecords(m_image, 32768))
-        activity::writeActivityRecord(record, m_registry, false, m_dir.path(), &error);
-    const qint64 ns = timer.nsecsElapsed();
-    qInfo("export: %.2f ms for %d events, %.2f us per event", ns / 1e6, m_events,
-          ns / 1e3 / m_events);
-    QDir(m_dir.path()).removeRecursively();
+    const QList<activity::Record> records = activity::reachableRecords(m_image, 32768);
+    QList<qint64> ours;
+    QList<qint64> anchor;
+    for (int run = 0; run < runs; ++run) {
+        QTemporaryDir exported;
+        QElapsedTimer timer;
+        timer.start();
+        activity::writeActivityRecords(records, m_registry, false, exported.path());
+        ours.append(timer.nsecsElapsed());
+
+        const auto files = filesIn(exported.path());
+        QTemporaryDir plain;
+        timer.restart();
+        for (const auto &[name, bytes] : files) {
+            QFile file(QDir(plain.path()).filePath(name));
+            if (file.open(QIODevice::Append))
+                file.write(bytes);
+        }
+        anchor.append(timer.nsecsElapsed());
+    }
+    const double oursMs = medianMs(ours);
+    const double anchorMs = medianMs(anchor);
+    std::printf("export: ours %.3f ms, anchor %.3f ms, ratio %.2f\n", oursMs, anchorMs,
+                oursMs / anchorMs);
+    qInfo("%d events, %.2f us per event exported", m_events, oursMs * 1e3 / m_events);
 }
 
 QTEST_MAIN(BenchActivity)

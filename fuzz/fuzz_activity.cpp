@@ -25,10 +25,12 @@ constexpr int walked = 300;
 void showRecord(const activity::Record &record, const Registry &registry)
 {
     activity::readingTime(record);
+    activity::ExportLines lines(registry, false);
+    QByteArray out;
     for (const activity::Event &event : record.events) {
         activity::displayLine(event, registry);
-        activity::siteFileLine(event, record.unit, registry, false);
-        activity::unitFileLine(event, registry, true);
+        lines.appendSiteLine(out, event, record.unit);
+        lines.appendUnitLine(out, event);
     }
 }
 

@@ -9,6 +9,8 @@
 #include "support/testfiles.h"
 #include "ui/framemanager.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -58,6 +60,8 @@ private Q_SLOTS:
     void findsReachableRecords_data();
     void findsReachableRecords();
     void exportsRecordsAndUndoesFailedAppends();
+    void fullCardExportIsByteForByteAsBefore_data();
+    void fullCardExportIsByteForByteAsBefore();
     void navigatesRecords();
     void browsesEmptiedImage();
     void reportsNoData();
@@ -213,9 +217,13 @@ void TestActivity::writesExportLines()
     QFETCH(bool, usDates);
     QFETCH(QString, siteLine);
     Fixture f;
-    QCOMPARE(siteFileLine(event, 12, f.registry, usDates), siteLine);
-    QCOMPARE(unitFileLine(event, f.registry, usDates),
-             siteLine.sliced(siteLine.indexOf(u"1,") + 2));
+    ExportLines lines(f.registry, usDates);
+    QByteArray site;
+    QByteArray unit;
+    lines.appendSiteLine(site, event, 12);
+    lines.appendUnitLine(unit, event);
+    QCOMPARE(QString::fromUtf8(site), siteLine);
+    QCOMPARE(QString::fromUtf8(unit), siteLine.sliced(siteLine.indexOf(u"1,") + 2));
 }
 
 void TestActivity::findsReachableRecords_data()
@@ -262,21 +270,73 @@ void TestActivity::exportsRecordsAndUndoesFailedAppends()
     b.addRecord(512, 13, {entry(0x5000, 0x3065, 0, 0), entry(0x6000, 0x3065, 0, 0)});
     const QList<Record> records = reachableRecords(b.image, 0);
     QCOMPARE(records.size(), 2);
-    QString error;
-    for (const Record &record : records)
-        QVERIFY(writeActivityRecord(record, f.registry, false, f.dir.path(), &error));
+    QVERIFY(writeActivityRecords(records, f.registry, false, f.dir.path()).isEmpty());
     const QByteArray site = readFile(siteFile(f.dir.path(), 512));
     QCOMPARE(site.count("\r\n"), 3);
     QVERIFY(site.startsWith(" 12 ,Gents 1,05/03/24  ,09:15    , 1 , 345 , Card/ID Reset,Ann"));
     QCOMPARE(readFile(unitFile(f.dir.path(), 13)).count("\r\n"), 2);
 
     // A full disk: the append is undone, the file keeps whole lines only.
+    QList<ExportError> errors;
     {
         const FileSizeLimit full(site.size() + 10);
-        QVERIFY(!writeActivityRecord(records[0], f.registry, false, f.dir.path(), &error));
+        errors = writeActivityRecords(records.first(1), f.registry, false, f.dir.path());
     }
     QCOMPARE(readFile(siteFile(f.dir.path(), 512)), site);
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors[0].file, siteFile(f.dir.path(), 512));
+    QVERIFY(!errors[0].reason.isEmpty());
+}
+
+void TestActivity::fullCardExportIsByteForByteAsBefore_data()
+{
+    QTest::addColumn<bool>("usDates");
+    QTest::addColumn<QStringList>("digests"); // "file sha256" of every file made
+    QTest::newRow("day first")
+            << false
+            << QStringList {
+                       u"site512.csv 7c102c647e1db39a60a25a6482d4f0768ca04684205f6bd8c6095f234bd1eb75"_s,
+                       u"site513.csv db9ae29ab4d4f9b08e3691c5b4c4aa8dcf7ea5ac6ef7832f7622ca0706ece53d"_s,
+                       u"site7.csv b93d8c32b6ee446669d4e8f2656f0e9ede24e3cf8e2f59ee388440073f82e4f7"_s,
+                       u"unit12.csv b8d6be6db1ed309777a371fd696485ef87fde9536198e3045225fe46c64754c1"_s,
+                       u"unit13.csv 5fbafe9067d3636d32a96b51048b8713ed01ff275b9fc606dd4475b31b0ba067"_s,
+                       u"unit14.csv 568a65dcc0983b6b8fcb79b9545a5db9243c6345393ba981528941952eddd0ae"_s,
+                       u"unit99.csv d8c819d7fed43fe5ca97500661aef710e4430b0d4982a8d8f2f78bbdbe0c38d7"_s};
+    QTest::newRow("US")
+            << true
+            << QStringList {
+                       u"site512.csv 409da370ab5452be9400bc5511096df0c1aacaece4c115c086fd10f9d22fcb0c"_s,
+                       u"site513.csv e688d3c6d6faa185deeade3dc437b57c1ecab9fdb1c5759cbd0f3c36474e90d5"_s,
+                       u"site7.csv be57b74f547a5b806bb3295a8c1a9d768c2e75de13dff0b90fb5717e29a87d6b"_s,
+                       u"unit12.csv 9981416ea32730771c6a2179263761a5f1b2c951abe58e41d074d00afd76b1e0"_s,
+                       u"unit13.csv d74a2b9e422839624fafe0d5f24f90a2c5627c54b3266fcd723adfe47467dd4c"_s,
+                       u"unit14.csv fcd72e709c65bbefdfd789d4d9bbe3f25a9022ed71e92a6e839a6fcca1bcf2d2"_s,
+                       u"unit99.csv 2ac543c7ca219591a009efbf87491cc89053dabbdc8788fee4cafd52150dbfe9"_s};
+}
+
+// The files of a full card, record kinds and names of every sort, hold
+// exactly the bytes the record-by-record export of earlier versions wrote
+// (their digests were taken from it).
+void TestActivity::fullCardExportIsByteForByteAsBefore()
+{
+    QFETCH(bool, usDates);
+    QFETCH(QStringList, digests);
+    Fixture f;
+    f.registry.cards = {{u"Ann"_s, 345, 1, 0}, {u"Åse Ødegård"_s, 346, 1, 0}};
+    f.registry.units = {{u"Gents 1"_s, 12}, {u"Café Süd"_s, 13}};
+    const QList<Record> records = reachableRecords(fullManagerCard(), 32768);
+    QCOMPARE(records.size(), 180);
+    QVERIFY(writeActivityRecords(records, f.registry, usDates, f.dir.path()).isEmpty());
+    QStringList made;
+    const QDir dir(f.dir.path());
+    for (const QString &name : dir.entryList({u"*.csv"_s}, QDir::Files, QDir::Name)) {
+        const QByteArray bytes = readFile(dir.filePath(name));
+        made << name + u' '
+                        + QString::fromLatin1(
+                                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)
+                                        .toHex());
+    }
+    QCOMPARE(made, digests);
 }
 
 void TestActivity::navigatesRecords()

@@ -121,7 +121,9 @@ void TestDrills::managerCardKeptWhenDiskFull()
     const VirtualCard::Bytes image = managerImage(imagekind::managerCard, 32768);
     const auto card = p.insert(Kind::I2c, 32768, image);
     QVERIFY(card);
-    p.dialogs.expectErrorReport(u"Error Writing Data Record to file : "_s);
+    // Once for the site file, once for the unit file.
+    for (int file = 0; file < 2; ++file)
+        p.dialogs.expectErrorReport(u"Error Writing Data Record to file : "_s);
     p.dialogs.expectMessage(u"The activity data was NOT saved to files.\r\n\r\n"
                             u"The Card was left as it is."_s,
                             u"Error"_s, MsgIcon::Exclamation);

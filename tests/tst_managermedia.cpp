@@ -289,9 +289,10 @@ void TestManagerMedia::failedExportKeepsMedium_data()
 {
     QTest::addColumn<bool>("iButton");
     QTest::addColumn<bool>("diskFull"); // else the site file's name is taken by a folder
-    QTest::newRow("card, disk full") << false << true;
-    QTest::newRow("card, site file cannot be opened") << false << false;
-    QTest::newRow("I-Button, disk full") << true << true;
+    QTest::addColumn<int>("failedFiles"); // each is reported once
+    QTest::newRow("card, disk full") << false << true << 3;
+    QTest::newRow("card, site file cannot be opened") << false << false << 1;
+    QTest::newRow("I-Button, disk full") << true << true << 3;
 }
 
 // Data that did not reach the files is only on the medium: the person is
@@ -300,12 +301,13 @@ void TestManagerMedia::failedExportKeepsMedium()
 {
     QFETCH(bool, iButton);
     QFETCH(bool, diskFull);
+    QFETCH(int, failedFiles);
     Bench b;
     b.present(iButton);
     const Bytes before = b.mediumBytes();
     if (!diskFull)
         QVERIFY(QDir(b.dir.path()).mkdir(activity::siteFile(b.dir.path(), 512)));
-    for (int record = 0; record < 2; ++record)
+    for (int file = 0; file < failedFiles; ++file)
         b.dialogs.expectErrorReport(u"Error Writing Data Record to file : "_s);
     b.dialogs.expectMessage(u"The activity data was NOT saved to files.\r\n\r\n"
                             u"The %1 was left as it is."_s.arg(b.mediumName()),

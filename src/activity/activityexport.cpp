@@ -1,30 +1,64 @@
 #include "activityexport.h"
 
+#include "registry/registry.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <vector>
 
 namespace activity {
 
 namespace {
 
-bool appendToFile(const QString &path, const QByteArray &text, QString *error)
+void appendNumber(QByteArray &out, qint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end - digits);
+}
+
+// At least two digits, as the unit's clock and calendar are shown.
+void appendTwoDigits(QByteArray &out, int value)
+{
+    if (value >= 0 && value < 10)
+        out.append('0');
+    appendNumber(out, value);
+}
+
+// A number between spaces, a negative one with its sign in place of the first.
+void appendPrinted(QByteArray &out, qint64 value)
+{
+    if (value >= 0)
+        out.append(' ');
+    appendNumber(out, value);
+    out.append(' ');
+}
+
+QString appendToFile(const QString &path, const QByteArray &text)
 {
     QFile file(path);
-    if (!file.open(QIODevice::Append | QIODevice::Unbuffered)) {
-        *error = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::Append | QIODevice::Unbuffered))
+        return file.errorString();
     const qint64 before = file.size();
     errno = 0;
     if (file.write(text) == text.size())
-        return true;
-    *error = errno ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+        return {};
+    const QString reason
+            = errno ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
     file.resize(before);
-    return false;
+    return reason;
 }
+
+// The lines meant for one file, gathered over the whole export.
+struct FileLines
+{
+    QString path;
+    QByteArray lines;
+};
 
 } // namespace
 
@@ -38,20 +72,112 @@ QString unitFile(const QString &dataFolder, int unit)
     return QDir(dataFolder).filePath(QStringLiteral("unit%1.csv").arg(unit));
 }
 
-bool writeActivityRecord(const Record &record, const Registry &registry, bool usDates,
-                         const QString &dataFolder, QString *error)
+ExportLines::ExportLines(const Registry &registry, bool usDates)
+    : m_registry(registry)
+    , m_usDates(usDates)
+{ }
+
+void ExportLines::appendSiteLine(QByteArray &out, const Event &event, int unit)
 {
-    QString siteLines;
-    QString unitLines;
-    for (const Event &event : record.events) {
-        siteLines += siteFileLine(event, record.unit, registry, usDates);
-        unitLines += unitFileLine(event, registry, usDates);
+    appendPrinted(out, unit);
+    out.append(',');
+    out.append(unitName(unit));
+    out.append(',');
+    appendUnitLine(out, event);
+}
+
+void ExportLines::appendUnitLine(QByteArray &out, const Event &event)
+{
+    appendFields(out, event);
+    out.append("\r\n", 2);
+}
+
+void ExportLines::appendDate(QByteArray &out, const PackedDate &date) const
+{
+    appendTwoDigits(out, m_usDates ? date.month : date.day);
+    out.append('/');
+    appendTwoDigits(out, m_usDates ? date.day : date.month);
+    out.append('/');
+    appendTwoDigits(out, date.year);
+}
+
+void ExportLines::appendFields(QByteArray &out, const Event &event)
+{
+    const bool card = usesCard(event.code);
+    const bool keepsValue = card || event.code == 14;
+    const bool keepsCount = card || event.code == 2 || event.code == 11;
+    appendDate(out, event.date);
+    out.append("  ,", 3);
+    appendTwoDigits(out, event.hour);
+    out.append(':');
+    appendTwoDigits(out, event.minute);
+    out.append("    ,", 5);
+    appendPrinted(out, event.code);
+    out.append(',');
+    appendPrinted(out, keepsValue ? event.value : 0);
+    out.append(',');
+    out.append(text(event));
+    out.append(',');
+    if (card)
+        out.append(cardName(event.value));
+    out.append(',');
+    appendPrinted(out, keepsCount ? event.signedValue : 0);
+}
+
+const QByteArray &ExportLines::cardName(int number)
+{
+    auto found = m_cardNames.constFind(number);
+    if (found == m_cardNames.constEnd())
+        found = m_cardNames.insert(number, m_registry.getCardName(number).toUtf8());
+    return *found;
+}
+
+const QByteArray &ExportLines::unitName(int number)
+{
+    auto found = m_unitNames.constFind(number);
+    if (found == m_unitNames.constEnd())
+        found = m_unitNames.insert(number, m_registry.getUnitName(number).toUtf8());
+    return *found;
+}
+
+const QByteArray &ExportLines::text(const Event &event)
+{
+    const qint64 key = qint64(event.code) << 32 | quint32(event.value);
+    auto found = m_texts.constFind(key);
+    if (found == m_texts.constEnd())
+        found = m_texts.insert(key, exportText(event).toUtf8());
+    return *found;
+}
+
+QList<ExportError> writeActivityRecords(const QList<Record> &records, const Registry &registry,
+                                        bool usDates, const QString &dataFolder)
+{
+    ExportLines format(registry, usDates);
+    std::vector<FileLines> files;
+    QHash<QString, std::size_t> fileIndex;
+    auto fileFor = [&](const QString &path) {
+        auto found = fileIndex.constFind(path);
+        if (found == fileIndex.constEnd()) {
+            found = fileIndex.insert(path, files.size());
+            files.push_back({path, {}});
+        }
+        return *found;
+    };
+    for (const Record &record : records) {
+        const std::size_t site = fileFor(siteFile(dataFolder, record.site));
+        const std::size_t unit = fileFor(unitFile(dataFolder, record.unit));
+        for (const Event &event : record.events) {
+            format.appendSiteLine(files[site].lines, event, record.unit);
+            format.appendUnitLine(files[unit].lines, event);
+        }
     }
-    const bool siteWritten
-            = appendToFile(siteFile(dataFolder, record.site), siteLines.toUtf8(), error);
-    const bool unitWritten
-            = appendToFile(unitFile(dataFolder, record.unit), unitLines.toUtf8(), error);
-    return siteWritten && unitWritten;
+    QList<ExportError> errors;
+    for (const FileLines &file : files) {
+        const QString reason = appendToFile(file.path, file.lines);
+        if (!reason.isEmpty())
+            errors.append({file.path, reason});
+    }
+    return errors;
 }
 
 } // namespace activity

@@ -2,6 +2,9 @@
 
 #include "activitylog.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
 
 class Registry;
@@ -12,11 +15,44 @@ namespace activity {
 QString siteFile(const QString &dataFolder, int site);
 QString unitFile(const QString &dataFolder, int unit);
 
-// Appends the events of a record to its site and unit files. A file is only
-// ever appended to as a whole: a failed append is undone, so no file keeps
-// part of a record. False (with the reason in error) when either append
-// failed.
-bool writeActivityRecord(const Record &record, const Registry &registry, bool usDates,
-                         const QString &dataFolder, QString *error);
+// The export lines of events, each ending in CR LF, in UTF-8: the site file
+// line starts with the unit, the unit file line is the rest of it. Names
+// and texts are looked up once per export, numbers are written straight
+// into the line, so a whole medium takes little more than its bytes.
+class ExportLines
+{
+public:
+    ExportLines(const Registry &registry, bool usDates);
+
+    void appendSiteLine(QByteArray &out, const Event &event, int unit);
+    void appendUnitLine(QByteArray &out, const Event &event);
+
+private:
+    void appendFields(QByteArray &out, const Event &event);
+    void appendDate(QByteArray &out, const PackedDate &date) const;
+    const QByteArray &cardName(int number);
+    const QByteArray &unitName(int number);
+    const QByteArray &text(const Event &event);
+
+    const Registry &m_registry;
+    bool m_usDates;
+    QHash<int, QByteArray> m_cardNames;
+    QHash<int, QByteArray> m_unitNames;
+    QHash<qint64, QByteArray> m_texts;
+};
+
+// A file the export could not append to, and why.
+struct ExportError
+{
+    QString file;
+    QString reason;
+};
+
+// Appends the events of the records to their site and unit files, each file
+// opened and written once. A file is only ever appended to as a whole: a
+// failed append is undone, so no file keeps part of what was meant for it.
+// The files that could not be written, with their reasons.
+QList<ExportError> writeActivityRecords(const QList<Record> &records, const Registry &registry,
+                                        bool usDates, const QString &dataFolder);
 
 } // namespace activity

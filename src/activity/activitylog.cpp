@@ -124,23 +124,6 @@ QString commonText(const Event &e)
     }
 }
 
-bool usesCard(int code)
-{
-    return code == 1 || code == 3;
-}
-
-// Fields 3 to 9 of a site file line: the unit file line without its end.
-QString eventFields(const Event &e, const Registry &registry, bool usDates)
-{
-    const bool keepsValue = usesCard(e.code) || e.code == 14;
-    const bool keepsCount = usesCard(e.code) || e.code == 2 || e.code == 11;
-    return dateText(e.date, usDates, "  ") + u',' + twoDigits(e.hour, ":")
-           + twoDigits(e.minute, "    ") + u',' + numbers::printNumber(e.code) + u','
-           + numbers::printNumber(keepsValue ? e.value : 0) + u',' + exportText(e) + u','
-           + (usesCard(e.code) ? registry.getCardName(e.value) : QString()) + u','
-           + numbers::printNumber(keepsCount ? e.signedValue : 0);
-}
-
 // The record that starts at start, on a medium whose data ends at end.
 Record recordAt(const MemoryImage &image, int start, int end)
 {
@@ -161,6 +144,11 @@ Record recordAt(const MemoryImage &image, int start, int end)
 }
 
 } // namespace
+
+bool usesCard(int code)
+{
+    return code == 1 || code == 3;
+}
 
 int recordCount(const MemoryImage &image)
 {
@@ -239,17 +227,6 @@ QString displayLine(const Event &e, const Registry &registry)
 {
     return dateText(e.date, false, " ") + twoDigits(e.hour, ":") + twoDigits(e.minute, " ")
            + displayText(e, registry);
-}
-
-QString siteFileLine(const Event &e, int unit, const Registry &registry, bool usDates)
-{
-    return numbers::printNumber(unit) + u',' + registry.getUnitName(unit) + u','
-           + eventFields(e, registry, usDates) + QStringLiteral("\r\n");
-}
-
-QString unitFileLine(const Event &e, const Registry &registry, bool usDates)
-{
-    return eventFields(e, registry, usDates) + QStringLiteral("\r\n");
 }
 
 } // namespace activity

@@ -66,9 +66,7 @@ QString readingTime(const Record &record);
 // "dd/mm/yy hh:mm " and the display text, as one line of the screen.
 QString displayLine(const Event &event, const Registry &registry);
 
-// The export lines of one event, each ending in CR LF: the site file line
-// starts with the unit, the unit file line is the rest of it.
-QString siteFileLine(const Event &event, int unit, const Registry &registry, bool usDates);
-QString unitFileLine(const Event &event, const Registry &registry, bool usDates);
+// Events whose value is an operator's card number: resets and clock-ins.
+bool usesCard(int code);
 
 } // namespace activity

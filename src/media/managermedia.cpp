@@ -88,16 +88,12 @@ platform::Result<> ManagerMedia::exportRecords(const QString &mediumName, bool u
     // One walk for all records: walking afresh to each record number takes
     // time in the square of their number, far too long on a medium that holds
     // thousands of tiny or empty records.
-    bool allWritten = true;
-    for (const activity::Record &record : activity::reachableRecords(*m_image, m_cardSize)) {
-        QString error;
-        if (!activity::writeActivityRecord(record, m_registry, usDates, m_dataFolder, &error)) {
-            platform::reportError(m_dialogs, QStringLiteral("Error Writing Data Record to file : "),
-                                  error);
-            allWritten = false;
-        }
-    }
-    if (allWritten)
+    const QList<activity::ExportError> errors = activity::writeActivityRecords(
+            activity::reachableRecords(*m_image, m_cardSize), m_registry, usDates, m_dataFolder);
+    for (const activity::ExportError &error : errors)
+        platform::reportError(m_dialogs, QStringLiteral("Error Writing Data Record to file : "),
+                              error.reason);
+    if (errors.isEmpty())
         return platform::Done {};
     return platform::Failure {QStringLiteral("The activity data was NOT saved to files.\r\n\r\n"
                                              "The %1 was left as it is.")

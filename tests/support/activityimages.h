@@ -59,3 +59,35 @@ inline QByteArray entry(int w, int date, int v, int s)
 
 // 09:15 in an event's first word.
 inline constexpr int w0915 = (9 << 6) | 15;
+
+// A 256K manager card filled to its end with records of every event kind
+// (and codes no unit sends), over three sites and four units, from a fixed
+// pseudo-random sequence: the same card at every run.
+inline MemoryImage fullManagerCard()
+{
+    ImageBuilder b(imagekind::managerCard);
+    std::uint32_t state = 12345;
+    auto next = [&state](std::uint32_t range) {
+        state = state * 1103515245U + 12345U;
+        return int((state >> 8) % range);
+    };
+    constexpr int sites[] = {512, 513, 7};
+    constexpr int units[] = {12, 13, 14, 99};
+    constexpr int cards[] = {345, 346, 0, 65535};
+    while (true) {
+        const int events = 1 + next(40);
+        if (b.next + 12 + 8 * events > 32768)
+            break;
+        QList<QByteArray> list;
+        for (int e = 0; e < events; ++e) {
+            const int code = next(16);
+            const int time = (next(24) << 6) | next(60);
+            const int date = (next(100) << 9) | ((1 + next(12)) << 5) | (1 + next(31));
+            const int value = code == 1 || code == 3 ? cards[next(4)] : next(70000) & 0xFFFF;
+            const int count = next(400) - 100;
+            list.append(entry((code << 12) | time, date, value, count));
+        }
+        b.addRecord(sites[next(3)], units[next(4)], list);
+    }
+    return b.image;
+}
