@@ -1,13 +1,11 @@
-// The operator workflows without a screen, over a scripted memory-card
-// library: the registry files in a temporary folder, the card's memory in
-// the fake, the panel as a value.
+// Programming and blanking operator cards without a screen, over a scripted
+// memory-card library: the registry files in a temporary folder, the card's
+// memory in the fake, the panel as a value.
 
-#include "media/operatorworkflow.h"
 #include "support/filesizelimit.h"
-#include "support/operatorbench.h"
+#include "support/workflowbench.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
@@ -17,72 +15,7 @@ using platform::MsgIcon;
 
 namespace {
 
-const QString title = u"Orvane Setup Utility"_s;
 const QByteArray twoOperators = "Op A, 4021 , 1 , 512 \r\nOp B, 300 , 3 , 300 \r\n";
-
-QByteArray cardLines(int count)
-{
-    QByteArray lines;
-    for (int i = 0; i < count; ++i)
-        lines += "Op" + QByteArray::number(i) + ", " + QByteArray::number(i + 1) + " , 1 , 0 \r\n";
-    return lines;
-}
-
-// A panel with the name and number given, "Reset Timers" ticked and the
-// first site chosen.
-OperatorPanel panel(const QString &name, qint32 number = 0)
-{
-    return {name, true, false, false, 0, number};
-}
-
-struct Workflow : OperatorBench
-{
-    explicit Workflow(const QByteArray &cardList = {},
-                      const QByteArray &sites = "North Station, 512 \r\nDepot, 300 \r\n")
-        : OperatorBench(cardList, sites)
-    {
-        registry.loadSitesDataFile();
-        registry.loadCardsDataFile(true);
-        registry.loadUnitsDataFile();
-        QObject::connect(&workflow, &OperatorWorkflow::operatorListed,
-                         [this](const QString &name) { listed << name; });
-        QObject::connect(&workflow, &OperatorWorkflow::numberShown,
-                         [this](qint32 number) { numbersShown << number; });
-    }
-
-    void insertBlankCard()
-    {
-        presentBlankCard();
-        workflow.openBlankCard();
-    }
-    OperatorCardView insertOperatorCard()
-    {
-        presentOperatorCard();
-        return workflow.openOperatorCard();
-    }
-    void insertUnknownIButton(qint32 reference)
-    {
-        QVERIFY(!workflow.openIButton(reference));
-        dialogs.expectMessage(u"I-Button not in database"_s, u"Warning"_s, MsgIcon::Information);
-        workflow.greetIButton(false);
-    }
-    // "Programme Card" with the panel as the person left it.
-    PanelAfter programme(const OperatorPanel &values)
-    {
-        if (!workflow.cardToProgramme())
-            return PanelAfter::Open;
-        return workflow.programmeCard(values, companyCode);
-    }
-    // The calls that present a PSC or write: reads may go on.
-    qsizetype pinsAndWrites() const
-    {
-        return library.calls.filter(QRegularExpression(u"PIN|Write"_s)).size();
-    }
-
-    OperatorWorkflow workflow {registry, cards, state, session, dialogs, title};
-    QStringList listed;
-    QList<qint32> numbersShown;
-};
 
 } // namespace
 
@@ -102,18 +35,14 @@ private Q_SLOTS:
     void cancelOnExistingCardLeavesFile();
     void unsavedChangeIsNotProgrammed();
     void unregisteredNumberChangesNothing();
-    void operatorCardIsLookedUp_data();
-    void operatorCardIsLookedUp();
     void blankingTheCard();
-    void iButtonNames();
-    void iButtonNameWhoseSaveFailsIsNotKept();
     void busySessionChangesNothing_data();
     void busySessionChangesNothing();
 };
 
 void TestOperatorWorkflow::newOperatorIsRegisteredOnceProgrammed()
 {
-    Workflow w;
+    WorkflowBench w;
     w.insertBlankCard();
     w.dialogs.expectMessage(u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
                             MsgButtons::OkCancel, MsgAnswer::Ok);
@@ -136,7 +65,7 @@ void TestOperatorWorkflow::newOperatorIsRegisteredOnceProgrammed()
 // the registry keeps what its file holds.
 void TestOperatorWorkflow::newOperatorWhoseSaveFailsIsReported()
 {
-    Workflow w(cardLines(3));
+    WorkflowBench w(cardLines(3));
     w.insertBlankCard();
     w.expectProgramming();
     w.dialogs.expectErrorReport(u"Error Writing Card Data To File : "_s);
@@ -166,7 +95,7 @@ void TestOperatorWorkflow::limitOf500()
     QFETCH(int, count);
     QFETCH(bool, iButton);
     QFETCH(bool, accepted);
-    Workflow w(cardLines(count));
+    WorkflowBench w(cardLines(count));
     QCOMPARE(w.registry.cardCount(), count);
     if (iButton)
         w.insertUnknownIButton(65000);
@@ -211,7 +140,7 @@ void TestOperatorWorkflow::refusedNames()
     QFETCH(QString, title);
     QFETCH(int, icon);
     for (const bool iButton : {false, true}) {
-        Workflow w;
+        WorkflowBench w;
         if (iButton)
             w.insertUnknownIButton(4021);
         else
@@ -234,9 +163,9 @@ void TestOperatorWorkflow::refusedNames()
 // meanwhile is the one programmed.
 void TestOperatorWorkflow::cardAskedForWhenNoneIsIn()
 {
-    Workflow w;
+    WorkflowBench w;
     const auto askForCard = [&w](MsgAnswer answer) {
-        w.dialogs.expectMessage(u"Insert New Smart Card to Programme"_s, title, MsgIcon::None,
+        w.dialogs.expectMessage(u"Insert New Smart Card to Programme"_s, w.title, MsgIcon::None,
                                 MsgButtons::OkCancel, answer);
     };
     askForCard(MsgAnswer::Cancel);
@@ -252,7 +181,7 @@ void TestOperatorWorkflow::cardAskedForWhenNoneIsIn()
 
 void TestOperatorWorkflow::refusedPscIsNotPresentedAgain()
 {
-    Workflow w;
+    WorkflowBench w;
     w.library.pinResult = platform::cardresult::notTransacted; // the card refuses FF FF FF
     w.insertBlankCard();
     const qsizetype before = w.pinsAndWrites();
@@ -273,7 +202,7 @@ void TestOperatorWorkflow::refusedPscIsNotPresentedAgain()
 
 void TestOperatorWorkflow::existingOperatorIsSavedBeforeProgramming()
 {
-    Workflow w(twoOperators);
+    WorkflowBench w(twoOperators);
     w.programCard(300, 300, 3);
     w.insertOperatorCard();
     w.dialogs.expectMessage(u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
@@ -295,7 +224,7 @@ void TestOperatorWorkflow::existingOperatorIsSavedBeforeProgramming()
 
 void TestOperatorWorkflow::cancelOnExistingCardLeavesFile()
 {
-    Workflow w(twoOperators);
+    WorkflowBench w(twoOperators);
     w.programCard(512, 4021, 1);
     const std::vector<std::uint8_t> card = w.library.memory;
     w.insertOperatorCard();
@@ -312,7 +241,7 @@ void TestOperatorWorkflow::cancelOnExistingCardLeavesFile()
 void TestOperatorWorkflow::unsavedChangeIsNotProgrammed()
 {
     const QByteArray before = "Op A, 4021 , 1 , 512 \r\n";
-    Workflow w(before);
+    WorkflowBench w(before);
     w.programCard(512, 4021, 1);
     const std::vector<std::uint8_t> card = w.library.memory;
     w.insertOperatorCard();
@@ -331,7 +260,7 @@ void TestOperatorWorkflow::unsavedChangeIsNotProgrammed()
 void TestOperatorWorkflow::unregisteredNumberChangesNothing()
 {
     const QByteArray before = "Op A, 4021 , 1 , 512 \r\n";
-    Workflow w(before);
+    WorkflowBench w(before);
     w.programCard(512, 4021, 1);
     w.insertOperatorCard();
     const qsizetype calls = w.library.calls.size();
@@ -343,55 +272,9 @@ void TestOperatorWorkflow::unregisteredNumberChangesNothing()
     QCOMPARE(w.library.calls.size(), calls);
 }
 
-void TestOperatorWorkflow::operatorCardIsLookedUp_data()
-{
-    QTest::addColumn<QByteArray>("cardList");
-    QTest::addColumn<int>("site");
-    QTest::addColumn<int>("flags");
-    QTest::addColumn<int>("sitePosition"); // -1: none found
-    QTest::addColumn<QString>("name"); // registered name; empty: none
-    QTest::addColumn<QString>("listed"); // listed as an unsaved entry
-    const QByteArray ann = "Ann, 4021 , 1 , 300 \r\n";
-    QTest::newRow("registered, at its site") << ann << 300 << 1 << 1 << u"Ann"_s << QString();
-    QTest::newRow("registered, any site") << ann << 512 << 129 << -1 << u"Ann"_s << QString();
-    QTest::newRow("registered, its site gone") << ann << 777 << 1 << -1 << u"Ann"_s << QString();
-    QTest::newRow("number not registered")
-            << QByteArray() << 300 << 2 << 1 << QString() << u"Unknown"_s;
-    QTest::newRow("not registered, table full")
-            << cardLines(500) << 300 << 2 << 1 << QString() << QString();
-}
-
-void TestOperatorWorkflow::operatorCardIsLookedUp()
-{
-    QFETCH(QByteArray, cardList);
-    QFETCH(int, site);
-    QFETCH(int, flags);
-    QFETCH(int, sitePosition);
-    QFETCH(QString, name);
-    QFETCH(QString, listed);
-    Workflow w(cardList);
-    w.programCard(site, 4021, flags);
-    const OperatorCardView card = w.insertOperatorCard();
-    QVERIFY(w.state.existingCard);
-    QCOMPARE(card.number, 4021);
-    QCOMPARE(card.flagBits, flags);
-    QCOMPARE(card.anySite, (flags & AnySiteFlag) != 0);
-    QCOMPARE(card.sitePosition.value_or(-1), sitePosition);
-    QCOMPARE(card.name.value_or(QString()), name);
-
-    if (!card.registered())
-        w.dialogs.expectMessage(u"Card not in database"_s, u"Warning"_s, MsgIcon::Information);
-    QCOMPARE(w.workflow.greetOperatorCard(card).value_or(QString()), listed);
-    QVERIFY(w.dialogs.allAnswered());
-    QCOMPARE(w.dialogs.beeps(), card.registered() ? 1 : 0);
-    QCOMPARE(w.listed, listed.isEmpty() ? QStringList() : QStringList {listed});
-    QCOMPARE(w.registry.findCard(4021) >= 0, !name.isEmpty() || !listed.isEmpty());
-    QCOMPARE(w.cardsFile(), cardList); // saved only when the card is programmed
-}
-
 void TestOperatorWorkflow::blankingTheCard()
 {
-    Workflow w("Op A, 4021 , 1 , 512 \r\n");
+    WorkflowBench w("Op A, 4021 , 1 , 512 \r\n");
     w.programCard(512, 4021, 1);
     w.insertOperatorCard();
     const operatorcard::Psc psc = w.state.cardPIN;
@@ -416,57 +299,6 @@ void TestOperatorWorkflow::blankingTheCard()
     QCOMPARE(w.cardsFile(), "Op A, 4021 , 1 , 512 \r\n"); // the registry is not changed
 }
 
-void TestOperatorWorkflow::iButtonNames()
-{
-    Workflow w;
-    w.insertUnknownIButton(4021);
-    QVERIFY(!w.state.existingCard);
-    w.dialogs.expectMessage(u"Add Name to database ?"_s, u"Confirm"_s, MsgIcon::None,
-                            MsgButtons::OkCancel, MsgAnswer::Cancel);
-    w.workflow.nameIButton(panel(u"Fred"_s, 4021));
-    QVERIFY(!QFile::exists(w.registry.cardsFile()));
-    QVERIFY(w.listed.isEmpty());
-
-    w.dialogs.expectMessage(u"Add Name to database ?"_s, u"Confirm"_s, MsgIcon::None,
-                            MsgButtons::OkCancel, MsgAnswer::Ok);
-    // Whatever site and ticks the panel shows, an I-Button operator resets
-    // timers at any unit.
-    w.workflow.nameIButton({u"Fred"_s, false, true, true, 1, 4021});
-    QVERIFY(w.dialogs.allAnswered());
-    QCOMPARE(w.cardsFile(), "Fred, 4021 , 1 , 0 \r\n");
-    QCOMPARE(w.listed, QStringList {u"Fred"_s});
-    QCOMPARE(w.numbersShown, QList<qint32> {4021});
-
-    QCOMPARE(w.workflow.openIButton(4021), std::optional<QString>(u"Fred"_s));
-    QVERIFY(w.state.existingCard);
-    w.workflow.greetIButton(true);
-    QCOMPARE(w.dialogs.beeps(), 1);
-    w.workflow.nameIButton(panel(u"Frederick"_s, 4021));
-    QCOMPARE(w.cardsFile(), "Frederick, 4021 , 1 , 0 \r\n");
-    // Nothing is ever written to a card here.
-    QCOMPARE(w.library.memory, std::vector<std::uint8_t>(256, 0xFF));
-}
-
-void TestOperatorWorkflow::iButtonNameWhoseSaveFailsIsNotKept()
-{
-    Workflow w;
-    w.insertUnknownIButton(4021);
-    w.dialogs.expectMessage(u"Add Name to database ?"_s, u"Confirm"_s, MsgIcon::None,
-                            MsgButtons::OkCancel, MsgAnswer::Ok);
-    w.dialogs.expectErrorReport(u"Error Writing Card Data To File : "_s);
-    QSignalSpy reloads(&w.registry, &Registry::cardsLoaded);
-    {
-        const FileSizeLimit full(4);
-        w.workflow.nameIButton(panel(u"Fred"_s, 4021));
-    }
-    QVERIFY(w.dialogs.allAnswered());
-    QCOMPARE(w.registry.cardCount(), 0);
-    QVERIFY(!QFile::exists(w.registry.cardsFile()));
-    // The lists that showed the name are told to show the table again.
-    QCOMPARE(w.listed, QStringList {u"Fred"_s});
-    QCOMPARE(reloads.count(), 1);
-}
-
 void TestOperatorWorkflow::busySessionChangesNothing_data()
 {
     QTest::addColumn<QString>("action");
@@ -480,7 +312,7 @@ void TestOperatorWorkflow::busySessionChangesNothing_data()
 void TestOperatorWorkflow::busySessionChangesNothing()
 {
     QFETCH(QString, action);
-    Workflow w;
+    WorkflowBench w;
     w.insertBlankCard();
     const qsizetype calls = w.library.calls.size();
     const MediaSession::Hold other = w.session.tryHold();

@@ -119,10 +119,6 @@ public:
     // and saved with the next card transaction. False when the table is full.
     bool addUnsavedOperator(const CardEntry &entry);
 
-    // Empties the site table and sets the remembered positions of the lists'
-    // empty state ("None", or "Any Site"/"Unknown" after it).
-    void zeroSites();
-
     // A number 0..65535 that no entry of the table has, deleted ones included.
     qint32 newSiteNumber() const;
     qint32 newCardNumber() const;
@@ -151,6 +147,10 @@ Q_SIGNALS:
     void unitsLoaded();
 
 private:
+    // Empties the site table and sets the remembered positions of the lists'
+    // empty state ("None", or "Any Site"/"Unknown" after it).
+    void zeroSites();
+
     // The site table with the positions that a change of it may move.
     struct SiteTable
     {
