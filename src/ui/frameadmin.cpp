@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using platform::MsgAnswer;
 using platform::MsgButtons;
 using platform::MsgIcon;
