@@ -32,12 +32,15 @@ QStringList items(const QComboBox *list)
 // The administration screen over registry files in a temporary folder.
 struct Screen
 {
-    explicit Screen(const QByteArray &sites = {}, const QByteArray &units = {})
+    explicit Screen(const QByteArray &sites = {}, const QByteArray &units = {},
+                    const QByteArray &cards = {})
     {
         if (!sites.isNull())
             writeFile(registry.sitesFile(), sites);
         if (!units.isNull())
             writeFile(registry.unitsFile(), units);
+        if (!cards.isNull())
+            writeFile(registry.cardsFile(), cards);
         registry.loadSitesDataFile();
         registry.loadCardsDataFile(true);
         registry.loadUnitsDataFile();
@@ -79,6 +82,7 @@ private Q_SLOTS:
     void reloadWhileEditingKeepsTheUnit();
     void cancelLeavesUnitFileUntouched();
     void editAndDeleteDoNothingWithoutUnits();
+    void failedSaveIsReported_data();
     void failedSaveIsReported();
 };
 
@@ -284,17 +288,73 @@ void TestFrameAdmin::editAndDeleteDoNothingWithoutUnits()
     QVERIFY(!QFile::exists(s.registry.sitesFile()));
 }
 
+void TestFrameAdmin::failedSaveIsReported_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("message");
+    const QString sites = u"Error Writing Site Data To File : "_s;
+    const QString units = u"Error Writing Unit Data To File : "_s;
+    QTest::newRow("add site") << u"add site"_s << sites;
+    QTest::newRow("rename site") << u"rename site"_s << sites;
+    QTest::newRow("delete site") << u"delete site"_s << sites;
+    QTest::newRow("add unit") << u"add unit"_s << units;
+    QTest::newRow("edit unit") << u"edit unit"_s << units;
+    QTest::newRow("delete unit") << u"delete unit"_s << units;
+    QTest::newRow("delete operator")
+            << u"delete operator"_s << u"Error Writing Card Data To File : "_s;
+}
+
+// The save fails: the person is told, and the lists and the files stay as
+// they were.
 void TestFrameAdmin::failedSaveIsReported()
 {
-    Screen s(threeSites);
-    s.dialogs.expectInput(u"Site Name"_s, u"A site with a long enough name"_s);
-    s.dialogs.expectErrorReport(u"Error Writing Site Data To File : "_s);
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+    Screen s(threeSites, "A, 1 \r\nB, 2 \r\n", "Op A, 4021 , 1 , 512 \r\nOp B, 300 , 1 , 0 \r\n");
+    const QList<QStringList> lists {items(s.admin.cmbSites), items(s.admin.cmbUnits),
+                                    items(s.admin.cmbNames)};
+    const QByteArray files = readFile(s.registry.sitesFile()) + readFile(s.registry.unitsFile())
+                             + readFile(s.registry.cardsFile());
+    const auto confirm = [&s](const QString &question) {
+        s.dialogs.expectMessage(question, u"Please Confirm"_s, MsgIcon::Question, MsgButtons::YesNo,
+                                MsgAnswer::Yes);
+    };
+    if (action.endsWith(u"site"_s) && !action.startsWith(u"delete"_s))
+        s.dialogs.expectInput(u"Site Name"_s, u"A site with a long enough name"_s);
+    else if (action == u"delete site")
+        confirm(u"Delete Site : North"_s);
+    else if (action == u"delete unit")
+        confirm(u"Delete Unit : A"_s);
+    else if (action == u"delete operator")
+        confirm(u"Delete Card : Op A"_s);
+    s.dialogs.expectErrorReport(message);
     {
-        const FileSizeLimit full(20);
-        QTest::mouseClick(s.admin.cmdAddSite, Qt::LeftButton);
+        const FileSizeLimit full(4);
+        if (action == u"add site") {
+            QTest::mouseClick(s.admin.cmdAddSite, Qt::LeftButton);
+        } else if (action == u"rename site") {
+            QTest::mouseClick(s.admin.cmdEditSite, Qt::LeftButton);
+        } else if (action == u"delete site") {
+            QTest::mouseClick(s.admin.cmdDeleteSite, Qt::LeftButton);
+        } else if (action == u"add unit") {
+            s.addUnit(u"Ladies 1"_s, u"12"_s);
+        } else if (action == u"edit unit") {
+            QTest::mouseClick(s.admin.cmdEditUnit, Qt::LeftButton);
+            QTest::mouseClick(s.admin.formUnit->OKButton, Qt::LeftButton);
+        } else if (action == u"delete unit") {
+            QTest::mouseClick(s.admin.cmdDeleteUnit, Qt::LeftButton);
+        } else {
+            s.admin.cmdDeleteCard->click();
+        }
     }
-    QCOMPARE(readFile(s.registry.sitesFile()), threeSites);
-    QCOMPARE(items(s.admin.cmbSites), QStringList({u"North"_s, u"South"_s, u"East"_s}));
+    QVERIFY(s.dialogs.allAnswered());
+    QCOMPARE(readFile(s.registry.sitesFile()) + readFile(s.registry.unitsFile())
+                     + readFile(s.registry.cardsFile()),
+             files);
+    QCOMPARE((QList<QStringList> {items(s.admin.cmbSites), items(s.admin.cmbUnits),
+                                  items(s.admin.cmbNames)}),
+             lists);
+    QVERIFY(!s.admin.formUnit->isVisible());
 }
 
 QTEST_MAIN(TestFrameAdmin)

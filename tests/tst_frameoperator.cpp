@@ -1,14 +1,7 @@
-// The operator screen's workflows over a scripted memory-card library: the
-// registry files in a temporary folder, the card's memory in the fake.
+// The operator screen over a scripted memory-card library: the panel as the
+// person fills it in, and the lists of the administration screen beside it.
 
-#include "media/cardreader.h"
-#include "media/operatorcards.h"
-#include "platform/randomsource.h"
-#include "registry/registry.h"
-#include "support/fakememorycards.h"
-#include "support/filesizelimit.h"
-#include "support/scripteddialogs.h"
-#include "support/testfiles.h"
+#include "support/operatorbench.h"
 #include "ui/frameadmin.h"
 #include "ui/frameoperator.h"
 
@@ -18,20 +11,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using platform::MsgAnswer;
 using platform::MsgButtons;
 using platform::MsgIcon;
-using CardImage = std::array<std::int32_t, 257>;
 
 namespace {
 
 const QString title = u"Orvane Setup Utility"_s;
-constexpr int companyCode = 1234;
 
 QStringList items(const QComboBox *list)
 {
@@ -41,30 +30,14 @@ QStringList items(const QComboBox *list)
     return texts;
 }
 
-QByteArray cardLines(int count)
-{
-    QByteArray lines;
-    for (int i = 0; i < count; ++i)
-        lines += "Op" + QByteArray::number(i) + ", " + QByteArray::number(i + 1) + " , 1 , 0 \r\n";
-    return lines;
-}
-
 // The operator screen and the administration screen wired as the main
 // window wires them, over an SLE4442 card in a scripted reader.
-struct Screens
+struct Screens : OperatorBench
 {
     explicit Screens(const QByteArray &cardList = {},
                      const QByteArray &sites = "North Station, 512 \r\nDepot, 300 \r\n")
+        : OperatorBench(cardList, sites)
     {
-        if (!cardList.isNull())
-            QVERIFY(writeFile(registry.cardsFile(), cardList));
-        QVERIFY(writeFile(registry.sitesFile(), sites));
-        library.readers = {"Fake Reader"};
-        library.connectResult = platform::cardresult::success;
-        library.cardTypeAttribute = 6;
-        library.memory.assign(256, 0xFF);
-        reader.initCardReader();
-        reader.connectCard();
         admin.followIButtonSetting(iButtonON);
         QObject::connect(&screen, &FrameOperator::operatorListed, &admin,
                          &FrameAdmin::showNewOperator);
@@ -77,63 +50,19 @@ struct Screens
     // What the card poll does with the card in the reader.
     void insertBlankCard()
     {
-        state.cardInserted = true;
-        reader.readSLEBlock(0, 256);
-        state.cardMark = reader.markCard();
-        cards.presentCardPIN(operatorcard::blankPSC);
+        presentBlankCard();
         screen.showBlankCard();
     }
     void insertOperatorCard()
     {
-        state.cardInserted = true;
-        reader.readSLEBlock(0, 256);
-        state.cardMark = reader.markCard();
-        QVERIFY(cards.decodeSLEcard());
-        cards.presentCardPIN(state.cardPIN);
+        presentOperatorCard();
         screen.showOperatorCard();
     }
 
-    // Puts an operator record on the card, as an earlier programming did.
-    void programCard(int site, int number, int flags)
-    {
-        CardImage image;
-        image.fill(0xFF);
-        RandomSource seeds(number);
-        operatorcard::drawSeedsAndPsc(image, seeds);
-        operatorcard::layOutRecord(image, companyCode, site, number, flags);
-        std::copy(image.begin(), image.begin() + 256, library.memory.begin());
-    }
-
-    std::optional<operatorcard::Identity> cardIdentity() const
-    {
-        CardImage image {};
-        std::copy(library.memory.begin(), library.memory.begin() + 256, image.begin());
-        return operatorcard::readRecord(image);
-    }
-
-    void expectProgramming(MsgAnswer answer = MsgAnswer::Ok)
-    {
-        dialogs.expectMessage(u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
-                              MsgButtons::OkCancel, answer);
-        if (answer == MsgAnswer::Ok)
-            dialogs.expectMessage(u"Smart Card Programmed OK"_s, u"Card"_s, MsgIcon::None);
-    }
-
-    QByteArray cardsFile() const { return readFile(registry.cardsFile()); }
-
-    QTemporaryDir dir;
-    ScriptedDialogs dialogs;
-    RandomSource random {7};
-    FakeMemoryCards library;
-    CardReader reader {library, library, dialogs};
-    Registry registry {dir.path(), dialogs, random};
-    OperatorCardState state;
-    OperatorCards cards {reader, dialogs, random, state};
     qint32 company = companyCode;
     bool iButtonON = false;
     FrameAdmin admin {registry, dialogs};
     bool numberedTexts = false; // language texts show their numbers
-    MediaSession session;
     FrameOperator screen {
             registry,
             cards,
@@ -155,18 +84,11 @@ private Q_SLOTS:
     void languageTexts();
     void newCardIsProgrammedAndListed_data();
     void newCardIsProgrammedAndListed();
-    void limitOf500_data();
-    void limitOf500();
     void refusedNames_data();
     void refusedNames();
     void noCardToProgramme();
-    void refusedPscIsNotPresentedAgain();
     void existingCardIsReprogrammed();
-    void cancelOnExistingCardLeavesFile();
-    void unsavedChangeIsNotProgrammed();
-    void unregisteredNumberChangesNothing();
     void cardNotInDatabaseGetsProvisionalEntry();
-    void blankingTheCard();
     void iButtonNames();
     void deleteOperator_data();
     void deleteOperator();
@@ -275,36 +197,6 @@ void TestFrameOperator::newCardIsProgrammedAndListed()
     QCOMPARE(s.state.cardPIN, identity->psc);
 }
 
-void TestFrameOperator::limitOf500_data()
-{
-    QTest::addColumn<int>("count");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("499 before: the 500th is accepted") << 499 << true;
-    QTest::newRow("500 before: refused") << 500 << false;
-}
-
-void TestFrameOperator::limitOf500()
-{
-    QFETCH(int, count);
-    QFETCH(bool, accepted);
-    Screens s(cardLines(count));
-    QCOMPARE(s.registry.cardCount(), count);
-    s.insertBlankCard();
-    s.screen.txtName->setText(u"Last"_s);
-    if (accepted)
-        s.expectProgramming();
-    else
-        s.dialogs.expectMessage(u"Too Many Cards - limit is 500"_s, u"Error"_s, MsgIcon::Critical);
-    s.screen.cmdPgm->click();
-
-    QVERIFY(s.dialogs.allAnswered());
-    QVERIFY(!s.screen.FrameCard->isVisible());
-    QCOMPARE(s.registry.cardCount(), 500);
-    QCOMPARE(s.cardsFile().count('\n'), 500);
-    QCOMPARE(s.cardsFile().contains("Last, "), accepted);
-    QCOMPARE(s.cardIdentity().has_value(), accepted);
-}
-
 void TestFrameOperator::refusedNames_data()
 {
     QTest::addColumn<QString>("name");
@@ -313,7 +205,7 @@ void TestFrameOperator::refusedNames_data()
     QTest::addColumn<int>("icon");
     QTest::newRow("blank") << QString() << u"Name Field is Blank"_s << u"Error"_s
                            << int(MsgIcon::Critical);
-    QTest::newRow("comma") << u"Smith, J"_s << commaInNameMessage() << u"Warning"_s
+    QTest::newRow("comma") << u"Smith, J"_s << u"A name cannot contain a comma."_s << u"Warning"_s
                            << int(MsgIcon::Exclamation);
 }
 
@@ -360,31 +252,6 @@ void TestFrameOperator::noCardToProgramme()
     QVERIFY(s.screen.FrameCard->isVisible());
 }
 
-void TestFrameOperator::refusedPscIsNotPresentedAgain()
-{
-    Screens s;
-    s.library.pinResult = platform::cardresult::notTransacted; // the card refuses FF FF FF
-    s.insertBlankCard();
-    // Reads that tell the card is still the same one may go on; nothing else.
-    const auto pinsAndWrites = [&s] {
-        return s.library.calls.filter(QRegularExpression(u"PIN|Write"_s)).size();
-    };
-    const qsizetype before = pinsAndWrites();
-    s.screen.txtName->setText(u"Operator 7"_s);
-    s.dialogs.expectMessage(u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
-                            MsgButtons::OkCancel, MsgAnswer::Ok);
-    s.dialogs.expectMessage(u"Error writing PIN to the smart card"_s, u"Error"_s,
-                            MsgIcon::Critical);
-    s.screen.cmdPgm->click();
-
-    QVERIFY(s.dialogs.allAnswered());
-    QCOMPARE(pinsAndWrites(), before);
-    // No card, no operator.
-    QCOMPARE(s.registry.cardCount(), 0);
-    QVERIFY(!QFile::exists(s.registry.cardsFile()));
-    QCOMPARE(items(s.admin.cmbNames), QStringList {u"None"_s});
-}
-
 void TestFrameOperator::existingCardIsReprogrammed()
 {
     Screens s("Op A, 4021 , 1 , 512 \r\nOp B, 300 , 3 , 300 \r\n");
@@ -413,62 +280,6 @@ void TestFrameOperator::existingCardIsReprogrammed()
     QCOMPARE(identity->site, 0);
 }
 
-void TestFrameOperator::cancelOnExistingCardLeavesFile()
-{
-    const QByteArray before = "Op A, 4021 , 1 , 512 \r\nOp B, 300 , 3 , 300 \r\n";
-    Screens s(before);
-    s.programCard(512, 4021, 1);
-    const std::vector<std::uint8_t> card = s.library.memory;
-    s.insertOperatorCard();
-    s.screen.txtName->setText(u"Renamed"_s);
-    s.screen.chkClockIn->setChecked(true);
-    s.expectProgramming(MsgAnswer::Cancel);
-    s.screen.cmdPgm->click();
-
-    QVERIFY(s.dialogs.allAnswered());
-    QCOMPARE(s.cardsFile(), before);
-    QCOMPARE(s.registry.cards.first().name, u"Op A"_s);
-    QCOMPARE(s.library.memory, card);
-    QVERIFY(!s.screen.FrameCard->isVisible());
-}
-
-void TestFrameOperator::unsavedChangeIsNotProgrammed()
-{
-    const QByteArray before = "Op A, 4021 , 1 , 512 \r\n";
-    Screens s(before);
-    s.programCard(512, 4021, 1);
-    const std::vector<std::uint8_t> card = s.library.memory;
-    s.insertOperatorCard();
-    s.screen.txtName->setText(u"A much longer name than the disk has room for"_s);
-    s.dialogs.expectErrorReport(u"Error Writing Card Data To File : "_s);
-    {
-        const FileSizeLimit full(24);
-        s.screen.cmdPgm->click();
-    }
-    QVERIFY(s.dialogs.allAnswered());
-    QCOMPARE(s.cardsFile(), before);
-    QCOMPARE(s.registry.cards.first().name, u"Op A"_s);
-    QCOMPARE(s.library.memory, card);
-}
-
-void TestFrameOperator::unregisteredNumberChangesNothing()
-{
-    const QByteArray before = "Op A, 4021 , 1 , 512 \r\n";
-    Screens s(before);
-    s.programCard(512, 4021, 1);
-    s.insertOperatorCard();
-    // Deleted on the administration screen while the card sat in the reader.
-    s.screen.lblNameCode->setText(u"77"_s);
-    s.screen.txtName->setText(u"Someone"_s);
-    const qsizetype calls = s.library.calls.size();
-    s.screen.cmdPgm->click();
-
-    QVERIFY(s.dialogs.allAnswered());
-    QCOMPARE(s.cardsFile(), before);
-    QCOMPARE(s.library.calls.size(), calls);
-    QVERIFY(!s.screen.FrameCard->isVisible());
-}
-
 void TestFrameOperator::cardNotInDatabaseGetsProvisionalEntry()
 {
     const QByteArray before = "Op A, 4021 , 1 , 512 \r\n";
@@ -489,33 +300,6 @@ void TestFrameOperator::cardNotInDatabaseGetsProvisionalEntry()
     QVERIFY(s.dialogs.allAnswered());
     QCOMPARE(s.cardsFile(), before + "Found Again, 65535 , 2 , 512 \r\n");
     QCOMPARE(s.cardIdentity()->site, 512);
-}
-
-void TestFrameOperator::blankingTheCard()
-{
-    Screens s("Op A, 4021 , 1 , 512 \r\n");
-    s.programCard(512, 4021, 1);
-    s.insertOperatorCard();
-    const operatorcard::Psc psc = s.state.cardPIN;
-    s.dialogs.expectMessage(u"Blank this Card ?"_s, u"Please Confirm"_s, MsgIcon::Question,
-                            MsgButtons::YesNo, MsgAnswer::No);
-    s.screen.cmdBlank->click();
-    QVERIFY(s.cardIdentity());
-
-    s.dialogs.expectMessage(u"Blank this Card ?"_s, u"Please Confirm"_s, MsgIcon::Question,
-                            MsgButtons::YesNo, MsgAnswer::Yes);
-    s.dialogs.expectMessage(u"Smart Card Blanked OK"_s, u"Card"_s, MsgIcon::None);
-    s.screen.cmdBlank->click();
-
-    QVERIFY(s.dialogs.allAnswered());
-    for (int address = 30; address <= 44; ++address)
-        QCOMPARE(s.library.memory[std::size_t(address)], 0xFF);
-    QCOMPARE(s.library.lastPin,
-             (std::vector<std::uint8_t> {std::uint8_t(psc[0]), std::uint8_t(psc[1]),
-                                         std::uint8_t(psc[2]), 0xFF, 0xFF, 0xFF}));
-    // The card is still in the reader, now with the blank PSC.
-    QCOMPARE(s.state.cardPIN, operatorcard::blankPSC);
-    QCOMPARE(s.registry.cardCount(), 1); // the registry is not changed
 }
 
 void TestFrameOperator::iButtonNames()

@@ -3,13 +3,16 @@
 
 #include "media/cardreader.h"
 #include "media/operatorcards.h"
+#include "media/operatorworkflow.h"
 #include "platform/pcscmemorycards.h"
 #include "platform/randomsource.h"
 #include "registry/registry.h"
 #include "support/scripteddialogs.h"
+#include "support/testfiles.h"
 #include "support/virtualcardslot.h"
 #include "vcard/virtualcard.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <climits>
@@ -17,6 +20,8 @@
 
 using namespace Qt::StringLiterals;
 using operatorcard::Psc;
+using platform::MsgAnswer;
+using platform::MsgButtons;
 using platform::MsgIcon;
 using Code = VirtualCard::Code;
 using Bytes = VirtualCard::Bytes;
@@ -54,12 +59,15 @@ private Q_SLOTS:
     void failedBlankingPutsCardBack();
     void cardPulledBetweenPscChangeAndRecordWrite();
     void lastTryIsNotSpentOnAStrandedPsc();
+    void workflowKeepsRegistryAndCardInStep();
 
 private:
     // What the card poll does when a card goes in: read it, decode it, and
     // present the PSC its record names. False for an unusable card.
     bool insertAndPresent(VirtualCard &card);
     void expectProgrammed();
+    // The workflow's question, then the card programmed.
+    void expectProgramming();
 
     ScriptedDialogs m_dialogs;
     RandomSource m_random {11};
@@ -105,6 +113,13 @@ bool TestOperatorDevice::insertAndPresent(VirtualCard &card)
 void TestOperatorDevice::expectProgrammed()
 {
     m_dialogs.expectMessage(u"Smart Card Programmed OK"_s, u"Card"_s, MsgIcon::None);
+}
+
+void TestOperatorDevice::expectProgramming()
+{
+    m_dialogs.expectMessage(u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
+                            MsgButtons::OkCancel, MsgAnswer::Ok);
+    expectProgrammed();
 }
 
 void TestOperatorDevice::programmedCardReadsBack_data()
@@ -266,6 +281,51 @@ void TestOperatorDevice::lastTryIsNotSpentOnAStrandedPsc()
     QVERIFY(insertAndPresent(card));
     QCOMPARE(card.triesLeft(), 3);
     QVERIFY(!m_state.stranded);
+}
+
+// The operator workflow over the real reader stack: a new operator is
+// registered under the number its card holds, and a change reaches both.
+void TestOperatorDevice::workflowKeepsRegistryAndCardInStep()
+{
+    QTemporaryDir dir;
+    Registry registry(dir.path(), m_dialogs, m_random);
+    QVERIFY(writeFile(registry.sitesFile(), "North, 512 \r\nDepot, 300 \r\n"));
+    registry.loadSitesDataFile();
+    MediaSession session;
+    OperatorWorkflow workflow(registry, m_cards, m_state, session, m_dialogs,
+                              u"Orvane Setup Utility"_s);
+
+    VirtualCard card(VirtualCard::Kind::Sle4442);
+    QVERIFY(insertAndPresent(card));
+    m_state.cardInserted = true;
+    workflow.openBlankCard();
+    expectProgramming();
+    QCOMPARE(workflow.programmeCard({u"Ann"_s, true, false, false, 1, 0}, companyCode),
+             PanelAfter::Closed);
+    QCOMPARE(registry.cardCount(), 1);
+    const CardEntry ann = registry.cards.first();
+    QCOMPARE(ann.flagBits, 1);
+    QCOMPARE(ann.siteNumber, 300);
+
+    // Back in the reader, the card names the registered operator.
+    m_state = OperatorCardState();
+    QVERIFY(insertAndPresent(card));
+    m_state.cardInserted = true;
+    const OperatorCardView shown = workflow.openOperatorCard();
+    QCOMPARE(shown.number, ann.number);
+    QCOMPARE(shown.name, std::optional<QString>(u"Ann"_s));
+    QCOMPARE(shown.sitePosition, std::optional<int>(1));
+    expectProgramming();
+    QCOMPARE(workflow.programmeCard({u"Ann B"_s, true, true, true, 2, ann.number}, companyCode),
+             PanelAfter::Closed);
+
+    QVERIFY(insertAndPresent(card));
+    QCOMPARE(m_state.cardNumber, ann.number);
+    QCOMPARE(m_state.cardFlags, 131);
+    QCOMPARE(m_state.cardSite, 0);
+    QCOMPARE(card.triesLeft(), 3);
+    QCOMPARE(readFile(registry.cardsFile()),
+             u"Ann B, %1 , 131 , 0 \r\n"_s.arg(ann.number).toLatin1());
 }
 
 QTEST_MAIN(TestOperatorDevice)

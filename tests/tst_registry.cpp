@@ -1,6 +1,7 @@
 #include "platform/randomsource.h"
 #include "registry/registry.h"
 #include "registry/registrylists.h"
+#include "support/filefailure.h"
 #include "support/filesizelimit.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
@@ -203,8 +204,7 @@ void TestRegistry::unreadableFileIsNeverReplaced()
     f.registry.loadCardsDataFile(false); // reported once
     QCOMPARE(f.registry.cardCount(), 0);
     f.registry.cards.append({u"New"_s, 7, 1, 0});
-    f.dialogs.expectErrorReport(u"Error Writing Card Data To File : "_s);
-    QVERIFY(!f.registry.saveCardsDataFile());
+    QVERIFY(isFileFailure(f.registry.saveCardsDataFile(), u"Error Writing Card Data To File : "_s));
     QVERIFY(f.dialogs.allAnswered());
     if (!directory) {
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -244,10 +244,10 @@ void TestRegistry::failedSaveIsReportedAndKeepsOldFile()
     Fixture f;
     writeFile(f.registry.unitsFile(), "Old, 1 \r\n");
     f.registry.units = {{u"A much longer unit name"_s, 2}, {u"And another one"_s, 3}};
-    f.dialogs.expectErrorReport(u"Error Writing Unit Data To File : "_s);
     {
         const FileSizeLimit full(16);
-        QVERIFY(!f.registry.saveUnitsDataFile());
+        QVERIFY(isFileFailure(f.registry.saveUnitsDataFile(),
+                              u"Error Writing Unit Data To File : "_s));
     }
     QCOMPARE(readFile(f.registry.unitsFile()), "Old, 1 \r\n"_ba);
 }

@@ -1,11 +1,12 @@
 #include "dialogs.h"
 
+#include "result.h"
+
 namespace platform {
 
 void reportError(Dialogs &dialogs, const QString &message, const QString &cause)
 {
-    dialogs.messageBox(message + QStringLiteral("  \n - ") + cause,
-                       QStringLiteral("Error detected"), MsgIcon::Critical);
+    show(dialogs, Result<>(fileFailure(message, cause)));
 }
 
 } // namespace platform

@@ -18,6 +18,15 @@ struct Failure
     MsgIcon icon = MsgIcon::Exclamation;
 };
 
+// The failure of a routine that writes files, as reportError shows it: a
+// critical box titled "Error detected" with the routine's own message and
+// the cause.
+inline Failure fileFailure(const QString &message, const QString &cause)
+{
+    return {message + QStringLiteral("  \n - ") + cause, QStringLiteral("Error detected"),
+            MsgIcon::Critical};
+}
+
 // An action that succeeded with nothing more to say.
 struct Done
 { };

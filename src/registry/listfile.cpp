@@ -33,36 +33,33 @@ std::optional<QByteArray> ListFile::read(platform::Dialogs &dialogs)
     return std::nullopt;
 }
 
-bool ListFile::save(const QByteArray &content, platform::Dialogs &dialogs,
-                    const QString &failureMessage)
+platform::Result<> ListFile::save(const QByteArray &content, platform::Dialogs &dialogs,
+                                  const QString &failureMessage)
 {
-    if (m_unreadable) {
-        platform::reportError(
-                dialogs, failureMessage,
+    if (m_unreadable)
+        return platform::fileFailure(
+                failureMessage,
                 m_path + QStringLiteral(" could not be read, so it is not replaced."));
-        return false;
+    if (m_droppedLines > 0) {
+        platform::Result<> kept = keepBackup(dialogs, failureMessage);
+        if (!kept)
+            return kept;
     }
-    if (m_droppedLines > 0 && !keepBackup(dialogs, failureMessage))
-        return false;
     QString error;
-    if (replaceFile(m_path, content, &error)) {
-        m_droppedLines = 0;
-        return true;
-    }
-    platform::reportError(dialogs, failureMessage, error);
-    return false;
+    if (!replaceFile(m_path, content, &error))
+        return platform::fileFailure(failureMessage, error);
+    m_droppedLines = 0;
+    return platform::Done {};
 }
 
-bool ListFile::keepBackup(platform::Dialogs &dialogs, const QString &failureMessage)
+platform::Result<> ListFile::keepBackup(platform::Dialogs &dialogs, const QString &failureMessage)
 {
     const QString backup = m_path + QStringLiteral(".bak");
     QFile original(m_path);
     QString error;
-    if (!original.open(QIODevice::ReadOnly) || !replaceFile(backup, original.readAll(), &error)) {
-        platform::reportError(dialogs, failureMessage,
-                              error.isEmpty() ? original.errorString() : error);
-        return false;
-    }
+    if (!original.open(QIODevice::ReadOnly) || !replaceFile(backup, original.readAll(), &error))
+        return platform::fileFailure(failureMessage,
+                                     error.isEmpty() ? original.errorString() : error);
     dialogs.messageBox(
             QStringLiteral("%1 line(s) of %2 could not be read: they are past the list's limit "
                            "or not in its format, and are left out when it is saved.\r\n\r\n"
@@ -70,5 +67,5 @@ bool ListFile::keepBackup(platform::Dialogs &dialogs, const QString &failureMess
                     .arg(m_droppedLines)
                     .arg(m_path, backup),
             QStringLiteral("Warning"), platform::MsgIcon::Exclamation);
-    return true;
+    return platform::Done {};
 }

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
-
-namespace platform {
-class Dialogs;
-}
 
 // One registry list file as the last load found it. Saves go through it, so
 // that a file which exists but could not be read is never replaced by the
@@ -29,12 +27,14 @@ public:
     // How many lines of what read() gave could not be kept.
     void setDroppedLines(int count) { m_droppedLines = count; }
 
-    // Replaces the file with content, atomically; false after reporting why
-    // not (unreadable file, backup or write failure).
-    bool save(const QByteArray &content, platform::Dialogs &dialogs, const QString &failureMessage);
+    // Replaces the file with content, atomically, or gives the failure to
+    // report (unreadable file, backup or write failure) under failureMessage.
+    // The person is told here when lines are left out and a backup kept.
+    platform::Result<> save(const QByteArray &content, platform::Dialogs &dialogs,
+                            const QString &failureMessage);
 
 private:
-    bool keepBackup(platform::Dialogs &dialogs, const QString &failureMessage);
+    platform::Result<> keepBackup(platform::Dialogs &dialogs, const QString &failureMessage);
 
     QString m_path;
     bool m_unreadable = false;

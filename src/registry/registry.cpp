@@ -131,8 +131,8 @@ namespace {
 
 // Writes the line of every entry that has a name.
 template<typename Entry, typename Line>
-bool saveEntries(ListFile &file, const QList<Entry> &entries, Line line, platform::Dialogs &dialogs,
-                 const QString &failureMessage)
+platform::Result<> saveEntries(ListFile &file, const QList<Entry> &entries, Line line,
+                               platform::Dialogs &dialogs, const QString &failureMessage)
 {
     QByteArray content;
     for (const Entry &entry : entries) {
@@ -225,19 +225,19 @@ void Registry::loadUnitsDataFile()
     Q_EMIT unitsLoaded();
 }
 
-bool Registry::saveCardsDataFile()
+platform::Result<> Registry::saveCardsDataFile()
 {
     return saveEntries(m_cardsFile, cards, registryfiles::cardLine, m_dialogs,
                        QStringLiteral("Error Writing Card Data To File : "));
 }
 
-bool Registry::saveSitesDataFile()
+platform::Result<> Registry::saveSitesDataFile()
 {
     return saveEntries(m_sitesFile, sites, registryfiles::siteLine, m_dialogs,
                        QStringLiteral("Error Writing Site Data To File : "));
 }
 
-bool Registry::saveUnitsDataFile()
+platform::Result<> Registry::saveUnitsDataFile()
 {
     return saveEntries(m_unitsFile, units, registryfiles::unitLine, m_dialogs,
                        QStringLiteral("Error Writing Unit Data To File : "));
@@ -272,6 +272,15 @@ bool Registry::hasCardNumber(qint32 number) const
     return hasNumber(cards, number);
 }
 
+int Registry::findCard(qint32 number) const
+{
+    for (int slot = 0; slot < cardCount(); ++slot) {
+        if (cards[slot].number == number)
+            return slot;
+    }
+    return -1;
+}
+
 QString Registry::getSiteName(qint32 number) const
 {
     return nameOf(sites, number, QStringLiteral(" Unknown Site"));
@@ -294,16 +303,6 @@ bool Registry::checkUnitNumber(qint32 number, int exceptSlot) const
 qint32 Registry::siteNumberAt(int position) const
 {
     return position >= 0 && position < siteCount() ? sites[position].number : 0;
-}
-
-bool isStorableName(const QString &name)
-{
-    return !name.contains(u',');
-}
-
-QString commaInNameMessage()
-{
-    return QStringLiteral("A name cannot contain a comma.");
 }
 
 void refuseTooLargeUnitNumber(platform::Dialogs &dialogs)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "listfile.h"
+#include "platform/result.h"
 
 #include <QList>
 #include <QObject>
@@ -24,23 +25,31 @@ struct CardEntry
     qint32 number = 0; // card number, or an I-Button's reference number
     qint32 flagBits = 0;
     qint32 siteNumber = 0;
+
+    bool operator==(const CardEntry &) const = default;
 };
 
 struct SiteEntry
 {
     QString name;
     qint32 number = 0;
+
+    bool operator==(const SiteEntry &) const = default;
 };
 
 struct UnitEntry
 {
     QString name;
     qint32 number = 0;
+
+    bool operator==(const UnitEntry &) const = default;
 };
 
 // The registries of operators, sites and units, kept in CardList.txt,
-// SiteList.txt and UnitList.txt in the data folder. Every change follows one
-// pattern: change the table, save the file, load it again; each load
+// SiteList.txt and UnitList.txt in the data folder. The tables are read
+// here and changed through the transactions below: each checks the change,
+// applies it, saves the file and loads it again, or puts the table back as
+// it was, so the screens never show what the file does not hold. Each load
 // announces itself so the screens rebuild their lists.
 class Registry : public QObject
 {
@@ -73,16 +82,42 @@ public:
     void loadCardsDataFile(bool overWrite);
     void loadSitesDataFile();
     void loadUnitsDataFile();
-    // Write the entries with a name; false after reporting a failed write,
-    // which leaves the previous file whole. Lines the last load could not
+    // Write the entries with a name, or give the failure to report; a failed
+    // write leaves the previous file whole. Lines the last load could not
     // keep are saved in NAME.bak first, and the person is told.
-    bool saveCardsDataFile();
-    bool saveSitesDataFile();
-    bool saveUnitsDataFile();
+    platform::Result<> saveCardsDataFile();
+    platform::Result<> saveSitesDataFile();
+    platform::Result<> saveUnitsDataFile();
 
-    // Empties the site table and sets the remembered positions of the lists'
-    // empty state ("None", or "Any Site"/"Unknown" after it).
-    void zeroSites();
+    // The checks of the transactions, for screens that check before asking
+    // the person more: room for one more entry, a name a line can carry, a
+    // unit number no other unit has (the unit in exceptSlot may keep its own).
+    platform::Result<> operatorRoom() const;
+    platform::Result<> siteRoom() const;
+    platform::Result<> unitRoom() const;
+    static platform::Result<> storableName(const QString &name);
+    platform::Result<> checkUnit(const UnitEntry &unit, int exceptSlot = -1) const;
+
+    // The transactions. A refused change leaves everything as it was; a
+    // failed save puts the table (and the remembered site positions) back
+    // and announces it as a load does, so a screen that showed the change
+    // ahead of the save shows the table again. Deleting an operator loads
+    // the card table with overWrite, every other card change without.
+    platform::Result<> addOperator(const CardEntry &entry);
+    platform::Result<> changeOperator(int slot, const CardEntry &entry);
+    platform::Result<> deleteOperator(int slot);
+    // A new site gets a number no site has, and the administration list's
+    // remembered position.
+    platform::Result<> addSite(const QString &name);
+    platform::Result<> renameSite(int position, const QString &name);
+    platform::Result<> deleteSite(int position);
+    platform::Result<> addUnit(const UnitEntry &unit);
+    platform::Result<> changeUnit(int slot, const UnitEntry &unit);
+    platform::Result<> deleteUnit(int slot);
+
+    // An operator card the table does not know, listed until the next load
+    // and saved with the next card transaction. False when the table is full.
+    bool addUnsavedOperator(const CardEntry &entry);
 
     // A number 0..65535 that no entry of the table has, deleted ones included.
     qint32 newSiteNumber() const;
@@ -90,6 +125,8 @@ public:
 
     QString getCardName(qint32 number) const;
     bool hasCardNumber(qint32 number) const;
+    // The slot of the operator with that card number; -1 when none has it.
+    int findCard(qint32 number) const;
     QString getSiteName(qint32 number) const;
     QString getUnitName(qint32 number) const;
 
@@ -110,17 +147,31 @@ Q_SIGNALS:
     void unitsLoaded();
 
 private:
+    // Empties the site table and sets the remembered positions of the lists'
+    // empty state ("None", or "Any Site"/"Unknown" after it).
+    void zeroSites();
+
+    // The site table with the positions that a change of it may move.
+    struct SiteTable
+    {
+        QList<SiteEntry> sites;
+        int adminSitePos, managerSitePos, operatorSitePos, setupSitePos;
+    };
+    SiteTable siteTable() const;
+    void restore(const SiteTable &table);
+
+    // Save the changed table and load it again; on failure put back what it
+    // was before the change.
+    platform::Result<> commitCards(QList<CardEntry> before, bool overWrite);
+    platform::Result<> commitSites(const SiteTable &before);
+    platform::Result<> commitUnits(QList<UnitEntry> before);
+
     platform::Dialogs &m_dialogs;
     RandomSource &m_random;
     ListFile m_cardsFile;
     ListFile m_sitesFile;
     ListFile m_unitsFile;
 };
-
-// Registry lines cannot carry a comma inside a name: "A,B" would reload as
-// "A". Names typed by the user are checked with this before they are stored.
-bool isStorableName(const QString &name);
-QString commaInNameMessage();
 
 // A unit number typed beyond 32 bits is refused, not read as 0.
 void refuseTooLargeUnitNumber(platform::Dialogs &dialogs);

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using platform::MsgAnswer;
 using platform::MsgButtons;
 using platform::MsgIcon;
@@ -140,6 +142,7 @@ void FrameAdmin::showCards(bool overWrite)
 {
     const ListState names = operatorNameList(m_registry, overWrite);
     showList(cmbNames, names);
+    m_showsNoOperator = m_registry.cards.isEmpty();
     if (m_registry.cards.isEmpty())
         LabelOpCardNumber->clear();
     else if (overWrite)
@@ -185,12 +188,9 @@ void FrameAdmin::ComboSites2_Click()
     m_registry.managerSitePos = ComboSites2->currentIndex();
 }
 
-bool FrameAdmin::refuseCommaIn(const QString &name)
+bool FrameAdmin::accepted(const platform::Result<> &result)
 {
-    if (isStorableName(name))
-        return false;
-    m_dialogs.messageBox(commaInNameMessage(), QStringLiteral("Warning"), MsgIcon::Exclamation);
-    return true;
+    return platform::show(m_dialogs, result);
 }
 
 bool FrameAdmin::confirmDeletion(const QString &what)
@@ -202,23 +202,13 @@ bool FrameAdmin::confirmDeletion(const QString &what)
 
 void FrameAdmin::cmdAddSite_Click()
 {
-    if (m_registry.siteCount() >= Registry::siteCapacity) {
-        m_dialogs.messageBox(QStringLiteral("Too Many Sites - limit is 50"),
-                             QStringLiteral("Error"), MsgIcon::Critical);
+    if (!accepted(m_registry.siteRoom()))
         return;
-    }
     const QString name
             = m_dialogs.inputBox(QStringLiteral("Site Name"), QStringLiteral("New Site"), {})
                       .value_or(QString());
-    if (name.isEmpty() || refuseCommaIn(name))
-        return;
-    const qint32 number = m_registry.newSiteNumber();
-    if (m_registry.sites.isEmpty())
-        m_registry.zeroSites();
-    m_registry.sites.append({name, number});
-    m_registry.adminSitePos = m_registry.siteCount() - 1;
-    m_registry.saveSitesDataFile();
-    m_registry.loadSitesDataFile();
+    if (!name.isEmpty())
+        accepted(m_registry.addSite(name));
 }
 
 void FrameAdmin::cmdEditSite_Click()
@@ -230,12 +220,8 @@ void FrameAdmin::cmdEditSite_Click()
                                  .inputBox(QStringLiteral("Site Name"), QStringLiteral("New Site"),
                                            m_registry.sites[position].name)
                                  .value_or(QString());
-    if (name.isEmpty() || refuseCommaIn(name))
-        return;
-    m_registry.sites[position].name = name;
-    m_registry.adminSitePos = position;
-    m_registry.saveSitesDataFile();
-    m_registry.loadSitesDataFile();
+    if (!name.isEmpty())
+        accepted(m_registry.renameSite(position, name));
 }
 
 void FrameAdmin::cmdDeleteSite_Click()
@@ -243,11 +229,8 @@ void FrameAdmin::cmdDeleteSite_Click()
     const int position = cmbSites->currentIndex();
     if (position < 0 || position >= m_registry.siteCount())
         return;
-    if (!confirmDeletion(QStringLiteral("Delete Site : ") + m_registry.sites[position].name))
-        return;
-    m_registry.sites[position].name.clear();
-    m_registry.saveSitesDataFile();
-    m_registry.loadSitesDataFile();
+    if (confirmDeletion(QStringLiteral("Delete Site : ") + m_registry.sites[position].name))
+        accepted(m_registry.deleteSite(position));
 }
 
 void FrameAdmin::openUnitDialog(const QString &caption, const QString &name, const QString &number)
@@ -278,8 +261,7 @@ void FrameAdmin::cmdEditUnit_Click()
 int FrameAdmin::editedUnitSlot() const
 {
     for (int slot = 0; slot < m_registry.unitCount(); ++slot) {
-        const UnitEntry &unit = m_registry.units[slot];
-        if (unit.name == m_editedUnit.name && unit.number == m_editedUnit.number)
+        if (m_registry.units[slot] == m_editedUnit)
             return slot;
     }
     return -1;
@@ -287,9 +269,7 @@ int FrameAdmin::editedUnitSlot() const
 
 void FrameAdmin::OKButton_Click()
 {
-    if (!unitEditMode && m_registry.unitCount() >= Registry::unitCapacity) {
-        m_dialogs.messageBox(QStringLiteral("Too Many Units - limit is 500"),
-                             QStringLiteral("Error"), MsgIcon::Critical);
+    if (!unitEditMode && !accepted(m_registry.unitRoom())) {
         closeUnitDialog();
         return;
     }
@@ -303,7 +283,7 @@ void FrameAdmin::OKButton_Click()
         refuseTooLargeUnitNumber(m_dialogs);
         return;
     }
-    if (refuseCommaIn(name))
+    if (!accepted(Registry::storableName(name)))
         return;
     const int editedSlot = unitEditMode ? editedUnitSlot() : -1;
     if (unitEditMode && editedSlot < 0) {
@@ -311,17 +291,11 @@ void FrameAdmin::OKButton_Click()
         closeUnitDialog();
         return;
     }
-    if (!m_registry.checkUnitNumber(*number, editedSlot)) {
-        m_dialogs.messageBox(QStringLiteral("Unit Number Already Exists"),
-                             QStringLiteral("Warning"), MsgIcon::Exclamation);
+    const UnitEntry unit {name, *number};
+    if (!accepted(m_registry.checkUnit(unit, editedSlot)))
         return;
-    }
-    if (unitEditMode)
-        m_registry.units[editedSlot] = {name, *number};
-    else
-        m_registry.units.append({name, *number});
-    m_registry.saveUnitsDataFile();
-    m_registry.loadUnitsDataFile();
+    // Checked above: what fails now is the save, reported as the dialog closes.
+    accepted(unitEditMode ? m_registry.changeUnit(editedSlot, unit) : m_registry.addUnit(unit));
     closeUnitDialog();
 }
 
@@ -341,11 +315,8 @@ void FrameAdmin::cmdDeleteUnit_Click()
     const int position = cmbUnits->currentIndex();
     if (position < 0 || position >= m_registry.unitCount())
         return;
-    if (!confirmDeletion(QStringLiteral("Delete Unit : ") + m_registry.units[position].name))
-        return;
-    m_registry.units[position].name.clear();
-    m_registry.saveUnitsDataFile();
-    m_registry.loadUnitsDataFile();
+    if (confirmDeletion(QStringLiteral("Delete Unit : ") + m_registry.units[position].name))
+        accepted(m_registry.deleteUnit(position));
 }
 
 void FrameAdmin::cmbNames_Click()
@@ -367,7 +338,7 @@ void FrameAdmin::refreshCard()
 
 void FrameAdmin::showNewOperator(const QString &name)
 {
-    if (m_registry.cardCount() == 1)
+    if (std::exchange(m_showsNoOperator, false))
         cmbNames->clear(); // "None"
     cmbNames->addItem(name);
     cmbNames->setCurrentIndex(cmbNames->count() - 1);
@@ -384,9 +355,6 @@ void FrameAdmin::cmdDeleteCard_Click()
     const QString question = m_iButtonON != nullptr && *m_iButtonON
                                      ? QStringLiteral("Delete Operator I-Button : ")
                                      : QStringLiteral("Delete Card : ");
-    if (!confirmDeletion(question + m_registry.cards[position].name))
-        return;
-    m_registry.cards[position].name.clear();
-    m_registry.saveCardsDataFile();
-    m_registry.loadCardsDataFile(true);
+    if (confirmDeletion(question + m_registry.cards[position].name))
+        accepted(m_registry.deleteOperator(position));
 }

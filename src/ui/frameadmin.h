@@ -14,8 +14,8 @@ class Dialogs;
 }
 
 // The administration screen: sites and units, beside the operator-card list
-// and the manager-card controls. Every change is saved to its registry file
-// at once and the registry reloaded from it.
+// and the manager-card controls. Every change is a registry transaction:
+// saved to its registry file at once, or not made at all.
 class FrameAdmin : public QGroupBox
 {
     Q_OBJECT
@@ -95,7 +95,8 @@ private:
     void closeUnitDialog();
     int editedUnitSlot() const;
     bool confirmDeletion(const QString &what);
-    bool refuseCommaIn(const QString &name);
+    // Shows a refusal or failure; true when there was none.
+    bool accepted(const platform::Result<> &result);
 
     Registry &m_registry;
     platform::Dialogs &m_dialogs;
@@ -105,4 +106,5 @@ private:
     // positions but not the unit.
     UnitEntry m_editedUnit;
     const bool *m_iButtonON = nullptr;
+    bool m_showsNoOperator = false; // cmbNames shows "None"
 };

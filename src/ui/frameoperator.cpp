@@ -1,9 +1,7 @@
 #include "frameoperator.h"
 
 #include "listview.h"
-#include "media/operatorcards.h"
 #include "named.h"
-#include "platform/dialogs.h"
 #include "platform/numbers.h"
 #include "registry/registry.h"
 
@@ -15,10 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-using platform::MsgAnswer;
-using platform::MsgButtons;
-using platform::MsgIcon;
 
 namespace {
 
@@ -58,11 +52,8 @@ FrameOperator::FrameOperator(Registry &registry, OperatorCards &cards, OperatorC
     , cmdAddIbutton(named(new QPushButton(QStringLiteral("Add Name")), "cmdAddIbutton"))
     , CancelButton(named(new QPushButton(QStringLiteral("CANCEL")), "CancelButton"))
     , m_registry(registry)
-    , m_cards(cards)
-    , m_state(state)
-    , m_session(session)
-    , m_dialogs(dialogs)
     , m_settings(std::move(settings))
+    , m_workflow(registry, cards, state, session, dialogs, m_settings.applicationTitle)
 {
     setObjectName(QStringLiteral("FrameOperator"));
 
@@ -111,6 +102,10 @@ FrameOperator::FrameOperator(Registry &registry, OperatorCards &cards, OperatorC
     connect(ComboSites3, &QComboBox::activated, this, &FrameOperator::ComboSites3_Click);
     connect(&m_registry, &Registry::sitesLoaded, this, &FrameOperator::showSites);
     connect(&m_registry, &Registry::cardsLoaded, this, &FrameOperator::showFirstCard);
+    connect(&m_workflow, &OperatorWorkflow::operatorListed, this, &FrameOperator::operatorListed);
+    connect(&m_workflow, &OperatorWorkflow::numberShown, lblNameCode,
+            [this](qint32 number) { lblNameCode->setText(QString::number(number)); });
+    connect(&m_workflow, &OperatorWorkflow::flagsShown, this, &FrameOperator::showFlags);
 
     showCardMode();
 }
@@ -183,7 +178,7 @@ void FrameOperator::showIButtonMode()
 
 void FrameOperator::showBlankCard()
 {
-    m_state.existingCard = false;
+    m_workflow.openBlankCard();
     FrameCard->setTitle(m_settings.getText(QStringLiteral("Add New Card"), 66));
     showNumberCaption(m_settings.getText(QStringLiteral("Card Number"), 124),
                       QStringLiteral("Card number"));
@@ -198,7 +193,7 @@ void FrameOperator::showBlankCard()
 
 void FrameOperator::showOperatorCard()
 {
-    m_state.existingCard = true;
+    const OperatorCardView card = m_workflow.openOperatorCard();
     FrameCard->setTitle(m_settings.getText(QStringLiteral("Edit Card Options"), 123));
     showNumberCaption(m_settings.getText(QStringLiteral("Card Number"), 124),
                       QStringLiteral("Card number"));
@@ -206,49 +201,25 @@ void FrameOperator::showOperatorCard()
     lblNameCode->show();
     LabelCardNo->show();
 
-    bool siteFound = false;
-    if ((m_state.cardFlags & AnySiteFlag) != 0) {
+    if (card.anySite)
         m_registry.operatorSitePos = ComboSites3->count() - 1;
-        siteFound = true;
-    } else {
-        // Only registered sites count: a card whose site is not one of them
-        // must not come up as an any-site card.
-        for (int position = 0; position < m_registry.siteCount() && !siteFound; ++position) {
-            if (m_registry.sites[position].number == m_state.cardSite) {
-                m_registry.operatorSitePos = position;
-                siteFound = true;
-            }
-        }
-    }
-    if (siteFound)
+    else if (card.sitePosition)
+        m_registry.operatorSitePos = *card.sitePosition;
+    if (card.anySite || card.sitePosition)
         ComboSites3->setCurrentIndex(m_registry.operatorSitePos);
-
-    const int slot = findCard(m_state.cardNumber);
-    if (slot >= 0)
-        txtName->setText(m_registry.cards[slot].name);
+    if (card.name)
+        txtName->setText(*card.name);
     // The ticks show the card's own options, registered or not.
-    showFlags(m_state.cardFlags);
+    showFlags(card.flagBits);
     showCardMode();
-    lblNameCode->setText(QString::number(m_state.cardNumber));
-    if (siteFound && slot >= 0) {
-        m_dialogs.beep();
-        return;
-    }
-    m_dialogs.messageBox(QStringLiteral("Card not in database"), QStringLiteral("Warning"),
-                         MsgIcon::Information);
-    // A registered card whose site has gone keeps its one entry.
-    if (slot >= 0 || m_registry.cardCount() >= Registry::cardCapacity)
-        return;
-    const QString unknown = QStringLiteral("Unknown");
-    m_registry.cards.append({unknown, m_state.cardNumber, m_state.cardFlags, m_state.cardSite});
-    txtName->setText(unknown);
-    Q_EMIT operatorListed(unknown);
+    lblNameCode->setText(QString::number(card.number));
+    if (const std::optional<QString> listed = m_workflow.greetOperatorCard(card))
+        txtName->setText(*listed);
 }
 
 void FrameOperator::showIButton(qint32 reference)
 {
-    m_state.cardNumber = reference;
-    m_state.existingCard = false;
+    const std::optional<QString> name = m_workflow.openIButton(reference);
     FrameCard->setTitle(QStringLiteral("Edit I-Button"));
     showNumberCaption(QStringLiteral("Ref Number"), QStringLiteral("Reference number"));
     openPanelFor(Medium::IButton);
@@ -258,19 +229,9 @@ void FrameOperator::showIButton(qint32 reference)
     chkReset->setCheckState(Qt::PartiallyChecked);
     chkReset->setEnabled(false);
     lblNameCode->setText(QString::number(reference));
-
-    const int slot = findCard(reference);
-    if (slot < 0) {
-        txtName->clear();
-        cmdAddIbutton->setText(QStringLiteral("Add Name"));
-        m_dialogs.messageBox(QStringLiteral("I-Button not in database"), QStringLiteral("Warning"),
-                             MsgIcon::Information);
-        return;
-    }
-    txtName->setText(m_registry.cards[slot].name);
-    m_state.existingCard = true;
-    cmdAddIbutton->setText(QStringLiteral("Edit Name"));
-    m_dialogs.beep();
+    txtName->setText(name.value_or(QString()));
+    cmdAddIbutton->setText(name ? QStringLiteral("Edit Name") : QStringLiteral("Add Name"));
+    m_workflow.greetIButton(name.has_value());
 }
 
 void FrameOperator::showNumberCaption(const QString &caption, const QString &description)
@@ -302,189 +263,30 @@ void FrameOperator::CancelButton_Click()
     closePanel();
 }
 
-CardEntry FrameOperator::entryFromPanel() const
+OperatorPanel FrameOperator::panelValues() const
 {
-    qint32 flags = 0;
-    if (chkReset->isChecked())
-        flags += ResetTimersFlag;
-    if (chkClockIn->isChecked())
-        flags += ClockInFlag;
-    if (ComboSites3->currentText().contains(anySite))
-        flags += AnySiteFlag;
-    return {txtName->text(), 0, flags, m_registry.siteNumberAt(ComboSites3->currentIndex())};
-}
-
-qint32 FrameOperator::panelReference() const
-{
-    return numbers::readInt32(lblNameCode->text()).value_or(0);
-}
-
-int FrameOperator::findCard(qint32 number) const
-{
-    for (int slot = 0; slot < m_registry.cardCount(); ++slot) {
-        if (m_registry.cards[slot].number == number)
-            return slot;
-    }
-    return -1;
+    return {txtName->text(),
+            chkReset->isChecked(),
+            chkClockIn->isChecked(),
+            ComboSites3->currentText().contains(anySite),
+            ComboSites3->currentIndex(),
+            numbers::readInt32(lblNameCode->text()).value_or(0)};
 }
 
 void FrameOperator::cmdPgm_Click()
 {
-    if (!m_state.cardInserted) {
-        // The card poll runs while the question is open.
-        if (!confirm(QStringLiteral("Insert New Smart Card to Programme")) || !m_state.cardInserted)
-            return;
-    }
-    // Taken after that question: the card poll handles the card put in.
-    const MediaSession::Hold hold = holdForUser(m_session, m_dialogs);
-    if (!hold)
+    if (!m_workflow.cardToProgramme())
         return;
-    const CardEntry entry = entryFromPanel();
-    if (m_state.existingCard)
-        programExistingCard(entry, panelReference());
-    else
-        programNewCard(entry);
-}
-
-void FrameOperator::programNewCard(CardEntry entry)
-{
-    if (refuseFullRegistry()) {
+    if (m_workflow.programmeCard(panelValues(), m_settings.companyCode) == PanelAfter::Closed)
         closePanel();
-        return;
-    }
-    if (entry.name.isEmpty()) {
-        showError(QStringLiteral("Name Field is Blank"));
-        return;
-    }
-    if (refuseCommaIn(entry.name))
-        return;
-    entry.number = m_registry.newCardNumber();
-    m_registry.cards.append(entry);
-    Q_EMIT operatorListed(entry.name);
-    lblNameCode->setText(QString::number(entry.number));
-
-    const bool programmed
-            = m_state.cardInserted
-              && confirm(QStringLiteral("Programme Smart Card ?"), QStringLiteral("Confirm"))
-              && m_cards.encodeSLEcard(entry, m_settings.companyCode);
-    if (programmed)
-        m_registry.saveCardsDataFile();
-    // An operator whose card was not programmed is not kept: the table goes
-    // back to the file.
-    reloadCards();
-    closePanel();
-}
-
-void FrameOperator::programExistingCard(const CardEntry &edited, qint32 reference)
-{
-    const int slot = findCard(reference);
-    if (slot < 0 || edited.name.isEmpty()) {
-        closePanel();
-        return;
-    }
-    if (refuseCommaIn(edited.name))
-        return;
-    const CardEntry old = m_registry.cards[slot];
-    const CardEntry changed {edited.name, old.number, edited.flagBits, edited.siteNumber};
-    m_registry.cards[slot] = changed;
-    showFlags(changed.flagBits);
-    const bool saved = m_registry.saveCardsDataFile();
-    reloadCards();
-    if (!saved) {
-        // The card is not given options the registry does not hold.
-        closePanel();
-        return;
-    }
-
-    if (m_state.cardInserted) {
-        const bool programmed
-                = confirm(QStringLiteral("Programme Smart Card ?"), QStringLiteral("Confirm"))
-                  && m_cards.encodeSLEcard(changed, m_settings.companyCode);
-        // The registry describes the card as it is: a card left unchanged
-        // keeps its old entry.
-        const int reloaded = findCard(old.number);
-        if (!programmed && reloaded >= 0) {
-            m_registry.cards[reloaded] = old;
-            m_registry.saveCardsDataFile();
-            reloadCards();
-        }
-    }
-    closePanel();
 }
 
 void FrameOperator::cmdAddIbutton_Click()
 {
-    // The I-Button poll leaves the panel alone while the name is taken in.
-    const MediaSession::Hold hold = holdForUser(m_session, m_dialogs);
-    if (!hold)
-        return;
-    const QString name = txtName->text();
-    if (m_state.existingCard) {
-        const int slot = findCard(panelReference());
-        if (slot < 0 || name.isEmpty() || refuseCommaIn(name))
-            return;
-        m_registry.cards[slot] = {name, m_registry.cards[slot].number, ResetTimersFlag, 0};
-        m_registry.saveCardsDataFile();
-        reloadCards();
-        txtName->setText(name);
-        return;
-    }
-    if (refuseFullRegistry())
-        return;
-    if (name.isEmpty()) {
-        showError(QStringLiteral("Name Field is Blank"));
-        return;
-    }
-    if (refuseCommaIn(name)
-        || !confirm(QStringLiteral("Add Name to database ?"), QStringLiteral("Confirm")))
-        return;
-    m_registry.cards.append({name, m_state.cardNumber, ResetTimersFlag, 0});
-    Q_EMIT operatorListed(name);
-    lblNameCode->setText(QString::number(m_state.cardNumber));
-    m_registry.saveCardsDataFile();
-    reloadCards();
+    m_workflow.nameIButton(panelValues());
 }
 
 void FrameOperator::cmdBlank_Click()
 {
-    const MediaSession::Hold hold = holdForUser(m_session, m_dialogs);
-    if (!hold)
-        return;
-    if (m_dialogs.messageBox(QStringLiteral("Blank this Card ?"), QStringLiteral("Please Confirm"),
-                             MsgIcon::Question, MsgButtons::YesNo)
-        == MsgAnswer::Yes)
-        m_cards.blankSLEcard();
-}
-
-bool FrameOperator::confirm(const QString &text, const QString &title)
-{
-    return m_dialogs.messageBox(text, title.isEmpty() ? m_settings.applicationTitle : title,
-                                MsgIcon::None, MsgButtons::OkCancel)
-           == MsgAnswer::Ok;
-}
-
-void FrameOperator::showError(const QString &text)
-{
-    m_dialogs.messageBox(text, QStringLiteral("Error"), MsgIcon::Critical);
-}
-
-bool FrameOperator::refuseCommaIn(const QString &name)
-{
-    if (isStorableName(name))
-        return false;
-    m_dialogs.messageBox(commaInNameMessage(), QStringLiteral("Warning"), MsgIcon::Exclamation);
-    return true;
-}
-
-bool FrameOperator::refuseFullRegistry()
-{
-    if (m_registry.cardCount() < Registry::cardCapacity)
-        return false;
-    showError(QStringLiteral("Too Many Cards - limit is 500"));
-    return true;
-}
-
-void FrameOperator::reloadCards()
-{
-    m_registry.loadCardsDataFile(false);
+    m_workflow.blankCard();
 }

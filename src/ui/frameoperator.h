@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/mediasession.h"
+#include "media/operatorworkflow.h"
 
 #include <QGroupBox>
 #include <QString>
@@ -10,7 +11,6 @@
 
 class OperatorCards;
 class Registry;
-struct CardEntry;
 struct OperatorCardState;
 class QCheckBox;
 class QComboBox;
@@ -34,7 +34,8 @@ struct OperatorSettings
 // The operator screen: creating, changing, programming and blanking operator
 // cards, and naming operator I-Buttons. The card and I-Button polls fill the
 // editing panel through the show* methods when a medium is presented; the
-// buttons then keep the registry and the medium in step.
+// buttons hand the panel to the operator workflow, which keeps the registry
+// and the medium in step.
 class FrameOperator : public QGroupBox
 {
     Q_OBJECT
@@ -101,25 +102,12 @@ private:
     // the number is.
     void showNumberCaption(const QString &caption, const QString &description);
     void showFirstCard(bool overWrite);
-    CardEntry entryFromPanel() const;
-    qint32 panelReference() const;
-    int findCard(qint32 number) const;
-    void programNewCard(CardEntry entry);
-    void programExistingCard(const CardEntry &edited, qint32 reference);
-    // An OK/Cancel question; untitled ones carry the application's title.
-    bool confirm(const QString &text, const QString &title = {});
-    void showError(const QString &text);
-    bool refuseCommaIn(const QString &name);
-    bool refuseFullRegistry();
-    void reloadCards();
+    OperatorPanel panelValues() const;
 
     void openPanelFor(Medium medium);
 
     Registry &m_registry;
-    OperatorCards &m_cards;
-    OperatorCardState &m_state;
-    MediaSession &m_session;
-    platform::Dialogs &m_dialogs;
     OperatorSettings m_settings;
+    OperatorWorkflow m_workflow;
     std::optional<Medium> m_panelMedium; // what the open panel was opened for
 };
