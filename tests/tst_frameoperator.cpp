@@ -38,7 +38,7 @@ struct Screens : OperatorBench
                      const QByteArray &sites = "North Station, 512 \r\nDepot, 300 \r\n")
         : OperatorBench(cardList, sites)
     {
-        admin.followIButtonSetting(iButtonON);
+        setIButtonOn(false);
         QObject::connect(&screen, &FrameOperator::operatorListed, &admin,
                          &FrameAdmin::showNewOperator);
         QObject::connect(&admin, &FrameAdmin::operatorFlagsShown, &screen,
@@ -59,8 +59,13 @@ struct Screens : OperatorBench
         screen.showOperatorCard();
     }
 
-    qint32 company = companyCode;
-    bool iButtonON = false;
+    // As the main window hands on the settings.
+    void setIButtonOn(bool on)
+    {
+        screen.followSettings(companyCode, on);
+        admin.followIButtonSetting(on);
+    }
+
     FrameAdmin admin {registry, dialogs};
     bool numberedTexts = false; // language texts show their numbers
     FrameOperator screen {
@@ -69,7 +74,7 @@ struct Screens : OperatorBench
             state,
             session,
             dialogs,
-            {company, iButtonON, title, [this](const QString &defaultText, int index) {
+            {companyCode, false, title, [this](const QString &defaultText, int index) {
                  return numberedTexts ? u"#%1"_s.arg(index) : defaultText;
              }}};
 };
@@ -111,7 +116,7 @@ void TestFrameOperator::controls()
     QVERIFY(s.screen.cmdAddIbutton->isHidden());
     QVERIFY(!s.screen.FrameCard->isVisible());
 
-    s.iButtonON = true;
+    s.setIButtonOn(true);
     s.screen.cmdOp_Click();
     QCOMPARE(s.screen.LabelOSC->text(), u"Insert I-Button to show Name"_s);
     for (QWidget *hidden :
@@ -217,7 +222,7 @@ void TestFrameOperator::refusedNames()
     QFETCH(int, icon);
     for (const bool iButton : {false, true}) {
         Screens s;
-        s.iButtonON = iButton;
+        s.setIButtonOn(iButton);
         s.screen.cmdOp_Click();
         if (iButton) {
             s.dialogs.expectMessage(u"I-Button not in database"_s, u"Warning"_s,
@@ -305,7 +310,7 @@ void TestFrameOperator::cardNotInDatabaseGetsProvisionalEntry()
 void TestFrameOperator::iButtonNames()
 {
     Screens s;
-    s.iButtonON = true;
+    s.setIButtonOn(true);
     s.screen.cmdOp_Click();
     s.dialogs.expectMessage(u"I-Button not in database"_s, u"Warning"_s, MsgIcon::Information);
     s.screen.showIButton(4021);
@@ -354,7 +359,7 @@ void TestFrameOperator::deleteOperator()
     QFETCH(bool, iButtonON);
     QFETCH(QString, question);
     Screens s("Op A, 4021 , 1 , 512 \r\nOp B, 300 , 3 , 300 \r\n");
-    s.iButtonON = iButtonON;
+    s.setIButtonOn(iButtonON);
     s.programCard(300, 300, 3);
     const std::vector<std::uint8_t> card = s.library.memory;
     s.admin.cmbNames->setCurrentIndex(1);

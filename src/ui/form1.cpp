@@ -56,12 +56,12 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , m_managerMedia(m_registry, m_cardReader, m_oneWireLink, machine.dialogs, machine.dataFolder)
     , frameOptions(new FrameOptions)
     , framesetup(new Framesetup(m_registry, m_memoryImage, machine.dialogs, machine.dataFolder))
-    , frameOperator(new FrameOperator(
-              m_registry, m_operatorCards, m_operatorState, m_session, machine.dialogs,
-              {m_settings.CompanyCode, m_settings.IButtonON, applicationTitle(),
-               [this](const QString &defaultText, int index) {
-                   return m_language.getText(defaultText, index);
-               }}))
+    , frameOperator(new FrameOperator(m_registry, m_operatorCards, m_operatorState, m_session,
+                                      machine.dialogs,
+                                      {0, false, applicationTitle(),
+                                       [this](const QString &defaultText, int index) {
+                                           return m_language.getText(defaultText, index);
+                                       }}))
     , frameManager(new FrameManager(m_registry))
     , frameAdmin(new FrameAdmin(m_registry, machine.dialogs))
     , frameStatus(named(new QGroupBox(QStringLiteral("Status")), "frameStatus"))
@@ -92,7 +92,6 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     connectNavigation();
     connectMediaActions();
     connectPolls();
-    frameAdmin->followIButtonSetting(m_settings.IButtonON);
     connect(frameOperator, &FrameOperator::operatorListed, frameAdmin,
             &FrameAdmin::showNewOperator);
     connect(frameAdmin, &FrameAdmin::operatorFlagsShown, frameOperator, &FrameOperator::showFlags);
@@ -179,8 +178,7 @@ bool Form1::Form_Load()
     loadCompanyNumber(m_settings, m_profile, dataFile(m_machine, "kxcc1.lf"));
     m_noCardReader = m_settings.IButtonON && !m_settings.CardON;
     // Without the card poll, which says it otherwise, the status starts here.
-    m_cardPoll.setIButtonOn(m_settings.IButtonON);
-    m_iButtonPoll.setIButtonOn(m_settings.IButtonON);
+    followReaderSettings();
     if (m_noCardReader)
         LabelSt->setText(noMediumText(m_settings.IButtonON));
     // The setup screen was built with its default settings and "Gold".
@@ -204,6 +202,14 @@ bool Form1::Form_Load()
 
     m_started = true;
     return true;
+}
+
+void Form1::followReaderSettings()
+{
+    m_cardPoll.setIButtonOn(m_settings.IButtonON);
+    m_iButtonPoll.setIButtonOn(m_settings.IButtonON);
+    frameOperator->followSettings(m_settings.CompanyCode, m_settings.IButtonON);
+    frameAdmin->followIButtonSetting(m_settings.IButtonON);
 }
 
 void Form1::openIButtonPort()
@@ -306,8 +312,7 @@ void Form1::cmdsettings_Click()
     auto *dialog = new FormConfigure(m_settings, m_profile, this);
     connect(dialog, &FormConfigure::saved, this, [this] {
         updateCaptions(*this, m_settings.CardON, m_settings.IButtonON);
-        m_cardPoll.setIButtonOn(m_settings.IButtonON);
-        m_iButtonPoll.setIButtonOn(m_settings.IButtonON);
+        followReaderSettings();
     });
     connect(dialog, &QDialog::finished, this, [this, dialog] {
         centralWidget()->setEnabled(true);

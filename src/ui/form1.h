@@ -137,6 +137,8 @@ protected:
 private:
     QWidget *buildStatusRow();
     void connectNavigation();
+    // The screens and polls follow the readers in use and the company code.
+    void followReaderSettings();
     void openIButtonPort();
     void Form_Unload();
     void loadRegistry();

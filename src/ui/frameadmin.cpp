@@ -352,9 +352,8 @@ void FrameAdmin::cmdDeleteCard_Click()
                              MsgIcon::Exclamation);
         return;
     }
-    const QString question = m_iButtonON != nullptr && *m_iButtonON
-                                     ? QStringLiteral("Delete Operator I-Button : ")
-                                     : QStringLiteral("Delete Card : ");
+    const QString question = m_iButtonON ? QStringLiteral("Delete Operator I-Button : ")
+                                         : QStringLiteral("Delete Card : ");
     if (confirmDeletion(question + m_registry.cards[position].name))
         accepted(m_registry.deleteOperator(position));
 }

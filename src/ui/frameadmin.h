@@ -79,7 +79,7 @@ public:
     // A name just added to the card table: the list shows and selects it.
     void showNewOperator(const QString &name);
     // The I-Button setting decides how deletions are worded.
-    void followIButtonSetting(const bool &iButtonON) { m_iButtonON = &iButtonON; }
+    void followIButtonSetting(bool iButtonON) { m_iButtonON = iButtonON; }
 
 Q_SIGNALS:
     // The unit dialog has closed after OK; the operator screen refreshes.
@@ -105,6 +105,6 @@ private:
     // registry may be reloaded under the open dialog, which moves list
     // positions but not the unit.
     UnitEntry m_editedUnit;
-    const bool *m_iButtonON = nullptr;
+    bool m_iButtonON = false;
     bool m_showsNoOperator = false; // cmbNames shows "None"
 };

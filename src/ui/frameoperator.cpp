@@ -110,6 +110,12 @@ FrameOperator::FrameOperator(Registry &registry, OperatorCards &cards, OperatorC
     showCardMode();
 }
 
+void FrameOperator::followSettings(qint32 companyCode, bool iButtonON)
+{
+    m_settings.companyCode = companyCode;
+    m_settings.iButtonON = iButtonON;
+}
+
 void FrameOperator::showSites()
 {
     showList(ComboSites3, siteListWithExtra(m_registry, anySite, m_registry.operatorSitePos));

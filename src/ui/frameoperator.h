@@ -21,11 +21,12 @@ namespace platform {
 class Dialogs;
 }
 
-// The settings the operator screen follows; they may change while it lives.
+// The settings the operator screen follows; the main window hands on new
+// ones when they change (followSettings).
 struct OperatorSettings
 {
-    const qint32 &companyCode;
-    const bool &iButtonON;
+    qint32 companyCode = 0;
+    bool iButtonON = false;
     QString applicationTitle; // the title of messages that have none of their own
     // The language text with that number, or the default without a language.
     std::function<QString(const QString &defaultText, int index)> getText;
@@ -43,6 +44,9 @@ public:
     FrameOperator(Registry &registry, OperatorCards &cards, OperatorCardState &state,
                   MediaSession &session, platform::Dialogs &dialogs, OperatorSettings settings,
                   QWidget *parent = nullptr);
+
+    // The company code written on cards, and whether operators use I-Buttons.
+    void followSettings(qint32 companyCode, bool iButtonON);
 
     QLabel *LabelOSC;
     QLabel *LabelOSC2;
