@@ -47,8 +47,7 @@ QString appendToFile(const QString &path, const QByteArray &text)
     errno = 0;
     if (file.write(text) == text.size())
         return {};
-    const QString reason
-            = errno ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+    QString reason = errno ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
     file.resize(before);
     return reason;
 }
