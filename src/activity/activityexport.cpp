@@ -8,34 +8,40 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace activity {
 
 namespace {
 
-void appendNumber(QByteArray &out, qint64 value)
+void appendNumber(std::string &out, qint64 value)
 {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end - digits);
+    out.append(digits, end);
 }
 
 // At least two digits, as the unit's clock and calendar are shown.
-void appendTwoDigits(QByteArray &out, int value)
+void appendTwoDigits(std::string &out, int value)
 {
     if (value >= 0 && value < 10)
-        out.append('0');
+        out += '0';
     appendNumber(out, value);
 }
 
 // A number between spaces, a negative one with its sign in place of the first.
-void appendPrinted(QByteArray &out, qint64 value)
+void appendPrinted(std::string &out, qint64 value)
 {
     if (value >= 0)
-        out.append(' ');
+        out += ' ';
     appendNumber(out, value);
-    out.append(' ');
+    out += ' ';
+}
+
+void appendBytes(std::string &out, const QByteArray &bytes)
+{
+    out.append(bytes.constData(), std::size_t(bytes.size()));
 }
 
 QString appendToFile(const QString &path, const QByteArray &text)
@@ -78,49 +84,56 @@ ExportLines::ExportLines(const Registry &registry, bool usDates)
 
 void ExportLines::appendSiteLine(QByteArray &out, const Event &event, int unit)
 {
-    appendPrinted(out, unit);
-    out.append(',');
-    out.append(unitName(unit));
-    out.append(',');
-    appendUnitLine(out, event);
+    // A line is put together in a reused buffer and appended in one piece:
+    // small appends to the file's buffer would cost more than the formatting.
+    m_line.clear();
+    appendPrinted(m_line, unit);
+    m_line += ',';
+    appendBytes(m_line, unitName(unit));
+    m_line += ',';
+    appendFields(event);
+    out.append(m_line.data(), qsizetype(m_line.size()));
 }
 
 void ExportLines::appendUnitLine(QByteArray &out, const Event &event)
 {
-    appendFields(out, event);
-    out.append("\r\n", 2);
+    m_line.clear();
+    appendFields(event);
+    out.append(m_line.data(), qsizetype(m_line.size()));
 }
 
-void ExportLines::appendDate(QByteArray &out, const PackedDate &date) const
+void ExportLines::appendDate(const PackedDate &date)
 {
-    appendTwoDigits(out, m_usDates ? date.month : date.day);
-    out.append('/');
-    appendTwoDigits(out, m_usDates ? date.day : date.month);
-    out.append('/');
-    appendTwoDigits(out, date.year);
+    appendTwoDigits(m_line, m_usDates ? date.month : date.day);
+    m_line += '/';
+    appendTwoDigits(m_line, m_usDates ? date.day : date.month);
+    m_line += '/';
+    appendTwoDigits(m_line, date.year);
 }
 
-void ExportLines::appendFields(QByteArray &out, const Event &event)
+// Fields 3 to 9 of a site file line, and the line's end.
+void ExportLines::appendFields(const Event &event)
 {
     const bool card = usesCard(event.code);
     const bool keepsValue = card || event.code == 14;
     const bool keepsCount = card || event.code == 2 || event.code == 11;
-    appendDate(out, event.date);
-    out.append("  ,", 3);
-    appendTwoDigits(out, event.hour);
-    out.append(':');
-    appendTwoDigits(out, event.minute);
-    out.append("    ,", 5);
-    appendPrinted(out, event.code);
-    out.append(',');
-    appendPrinted(out, keepsValue ? event.value : 0);
-    out.append(',');
-    out.append(text(event));
-    out.append(',');
+    appendDate(event.date);
+    m_line += "  ,";
+    appendTwoDigits(m_line, event.hour);
+    m_line += ':';
+    appendTwoDigits(m_line, event.minute);
+    m_line += "    ,";
+    appendPrinted(m_line, event.code);
+    m_line += ',';
+    appendPrinted(m_line, keepsValue ? event.value : 0);
+    m_line += ',';
+    appendBytes(m_line, text(event));
+    m_line += ',';
     if (card)
-        out.append(cardName(event.value));
-    out.append(',');
-    appendPrinted(out, keepsCount ? event.signedValue : 0);
+        appendBytes(m_line, cardName(event.value));
+    m_line += ',';
+    appendPrinted(m_line, keepsCount ? event.signedValue : 0);
+    m_line += "\r\n";
 }
 
 const QByteArray &ExportLines::cardName(int number)

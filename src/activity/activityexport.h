@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <string>
+
 class Registry;
 
 namespace activity {
@@ -28,8 +30,8 @@ public:
     void appendUnitLine(QByteArray &out, const Event &event);
 
 private:
-    void appendFields(QByteArray &out, const Event &event);
-    void appendDate(QByteArray &out, const PackedDate &date) const;
+    void appendFields(const Event &event);
+    void appendDate(const PackedDate &date);
     const QByteArray &cardName(int number);
     const QByteArray &unitName(int number);
     const QByteArray &text(const Event &event);
@@ -39,6 +41,7 @@ private:
     QHash<int, QByteArray> m_cardNames;
     QHash<int, QByteArray> m_unitNames;
     QHash<qint64, QByteArray> m_texts;
+    std::string m_line;
 };
 
 // A file the export could not append to, and why.
