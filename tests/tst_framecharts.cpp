@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 using Format = FrameCharts::PictureFormat;
@@ -90,6 +91,7 @@ private Q_SLOTS:
     void savesTableThroughDialog();
     void emptyFolderSaysWhereDataComeFrom();
     void chartsMediumReadLast();
+    void hoverShowsExactCounts();
 };
 
 void TestFrameCharts::chartsLastMonthOfSite()
@@ -219,6 +221,26 @@ void TestFrameCharts::chartsMediumReadLast()
     s.screen.cmbChartSource->setCurrentIndex(1);
     s.screen.showCharts(QString(), false);
     QCOMPARE(s.screen.cmbChartSource->currentText(), u"Site: North (512)"_s);
+}
+
+void TestFrameCharts::hoverShowsExactCounts()
+{
+    ChartsScreen s;
+    s.exportForty();
+    s.screen.resize(1000, 700);
+    s.screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.screen));
+    s.screen.showCharts(u"UK"_s, false);
+    QChartView *view = s.screen.chartView[0];
+    QChart *chart = view->chart();
+    // The middle of the last day's bar.
+    const QPointF bar = chart->mapToPosition(QPointF(30, 20), chart->series()[0]);
+    const QPoint at = view->mapFromScene(chart->mapToScene(bar));
+    QTest::mouseMove(view->viewport(), at - QPoint(3, 0));
+    QTest::mouseMove(view->viewport(), at);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(),
+             u"09/04/24\nResets: 40\nClock-ins: 0\nSwitch reports: 1\nGSM errors: 0"_s);
 }
 
 QTEST_MAIN(TestFrameCharts)

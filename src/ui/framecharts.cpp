@@ -44,11 +44,14 @@ const std::array<std::pair<const char *, const char *>, charts::chartKinds> char
         {"Switch Quality", "switch-quality"},
 }};
 
-QString lines(qint64 count, bool events)
+// "1 line could not be read and is left out", "3 events could not ...".
+QString leftOut(qint64 count, bool events)
 {
-    return QString::number(count)
-           + (events ? (count == 1 ? QStringLiteral(" event") : QStringLiteral(" events"))
-                     : (count == 1 ? QStringLiteral(" line") : QStringLiteral(" lines")));
+    const QString what = events ? QStringLiteral("event") : QStringLiteral("line");
+    return count == 1 ? QStringLiteral("1 %1 could not be read and is left out").arg(what)
+                      : QStringLiteral("%1 %2s could not be read and are left out")
+                                .arg(count)
+                                .arg(what);
 }
 
 } // namespace
@@ -174,33 +177,42 @@ void FrameCharts::listSources()
 
 void FrameCharts::sourceChosen()
 {
+    readChosenData();
+    offerDays(m_summary.span());
+    rangeChosen();
+}
+
+void FrameCharts::readChosenData()
+{
     m_summary = {};
     m_readFailure.reset();
-    const int source = cmbChartSource->currentIndex() < 0 ? mediumSource
-                                                          : cmbChartSource->currentData().toInt();
-    if (source == mediumSource && m_medium && cmbChartSource->count() > 0) {
+    if (cmbChartSource->currentIndex() < 0)
+        return;
+    const int source = cmbChartSource->currentData().toInt();
+    if (source == mediumSource) {
         m_summary = *m_medium;
-    } else if (source >= 0) {
-        const platform::Result<> read = activity::addHistory(m_summary, m_files[source], m_usDates);
-        if (!read)
-            m_readFailure = read.failure();
+        return;
     }
-    // The range starts as the last month with data; the fields offer the
-    // days from the first to the last event.
-    const activity::DateRange span = m_summary.span();
+    const platform::Result<> read = activity::addHistory(m_summary, m_files[source], m_usDates);
+    if (!read)
+        m_readFailure = read.failure();
+}
+
+// The fields offer the days from the first to the last event and start on
+// the last month of them; without data they rest on today, greyed out.
+void FrameCharts::offerDays(const activity::DateRange &span)
+{
+    const bool anyDay = span.days() > 0;
+    const activity::DateRange offered
+            = anyDay ? span : activity::DateRange {QDate::currentDate(), QDate::currentDate()};
+    const QSignalBlocker quietFrom(dtpChartFrom);
+    const QSignalBlocker quietTo(dtpChartTo);
     for (QDateEdit *date : {dtpChartFrom, dtpChartTo}) {
-        const QSignalBlocker quiet(date);
-        date->setEnabled(span.days() > 0);
-        if (span.days() > 0)
-            date->setDateRange(span.first, span.last);
+        date->setEnabled(anyDay);
+        date->setDateRange(offered.first, offered.last);
     }
-    if (span.days() > 0) {
-        const QSignalBlocker quietFrom(dtpChartFrom);
-        const QSignalBlocker quietTo(dtpChartTo);
-        dtpChartFrom->setDate(std::max(span.first, span.last.addDays(1 - defaultDays)));
-        dtpChartTo->setDate(span.last);
-    }
-    rangeChosen();
+    dtpChartFrom->setDate(std::max(offered.first, offered.last.addDays(1 - defaultDays)));
+    dtpChartTo->setDate(offered.last);
 }
 
 void FrameCharts::rangeChosen()
@@ -248,8 +260,8 @@ QString FrameCharts::sourceNote() const
 {
     if (cmbChartSource->count() == 0)
         return QStringLiteral("No activity data yet. The charts count the events in the site and "
-                              "unit files (site<N>.csv, unit<N>.csv) in %1, which every manager "
-                              "card or I-Button read here adds to.")
+                              "unit files (site<N>.csv, unit<N>.csv) in %1; reading a manager "
+                              "card or I-Button adds its events to them.")
                 .arg(QDir::toNativeSeparators(m_dataFolder));
     const int source = cmbChartSource->currentData().toInt();
     if (m_readFailure)
@@ -262,8 +274,8 @@ QString FrameCharts::sourceNote() const
                            : QStringLiteral("Counted from %1.")
                                      .arg(QDir::toNativeSeparators(m_files[source].path));
     if (m_summary.unreadable() > 0)
-        note += QStringLiteral(" %1 could not be read and are left out (%2%3).")
-                        .arg(lines(m_summary.unreadable(), source == mediumSource),
+        note += QStringLiteral(" %1 (%2%3).")
+                        .arg(leftOut(m_summary.unreadable(), source == mediumSource),
                              m_summary.firstUnreadable().join(QStringLiteral(", ")),
                              m_summary.unreadable() > m_summary.firstUnreadable().size()
                                      ? QStringLiteral(", …")

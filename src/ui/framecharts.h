@@ -70,6 +70,8 @@ private:
     QWidget *buildButtons();
     void listSources();
     void sourceChosen();
+    void readChosenData();
+    void offerDays(const activity::DateRange &span);
     void rangeChosen();
     void drawCharts();
     QString sourceNote() const;
