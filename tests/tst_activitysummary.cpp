@@ -380,7 +380,7 @@ void TestActivitySummary::findsHistoryFiles()
 {
     Folder f;
     for (const char *name : {"site12.csv", "site3.csv", "unit7.csv", "site012.csv", "siteX.csv",
-                             "site.csv", "notes.csv", "site5.csv.bak", "Site4.csv"})
+                             "site.csv", "site-1.csv", "notes.csv", "site5.csv.bak", "Site4.csv"})
         QVERIFY(writeFile(f.dir.filePath(QLatin1String(name)), "x"));
     QVERIFY(QDir(f.dir.path()).mkdir(u"unit9.csv"_s));
     QStringList found;

@@ -209,6 +209,9 @@ void TestFrameCharts::chartsMediumReadLast()
                 {entry(0x1000 | w0915, 0x3065, 345, 1), entry(0x2000 | w0915, 0x3065, 0, 1)});
     b.addRecord(512, 13, {entry(0x1000 | w0915, 0x3066, 345, 1), entry(0x9000, 0x3060, 0, 0)});
     s.screen.takeMedium(b.image, 0);
+    // From the main options the history comes first.
+    s.screen.showCharts(QString(), false);
+    QCOMPARE(s.screen.cmbChartSource->currentText(), u"Site: North (512)"_s);
 
     s.screen.showCharts(QString(), true);
     QCOMPARE(s.screen.cmbChartSource->currentText(), u"Manager I-Button read last"_s);
@@ -217,10 +220,9 @@ void TestFrameCharts::chartsMediumReadLast()
     QVERIFY2(s.screen.lblChartNote->text().contains(u"1 event could not be read"_s),
              qPrintable(s.screen.lblChartNote->text()));
 
-    // From the main options the choice made before stays.
-    s.screen.cmbChartSource->setCurrentIndex(1);
+    // Then from the main options the choice made before stays.
     s.screen.showCharts(QString(), false);
-    QCOMPARE(s.screen.cmbChartSource->currentText(), u"Site: North (512)"_s);
+    QCOMPARE(s.screen.cmbChartSource->currentText(), u"Manager I-Button read last"_s);
 }
 
 void TestFrameCharts::hoverShowsExactCounts()

@@ -202,7 +202,7 @@ private:
     }
 
     ActivitySummary &m_summary;
-    const HistoryFile &m_file;
+    HistoryFile m_file;
     QString m_name;
     bool m_usDates;
     qint64 m_lineNumber = 0;
@@ -224,7 +224,7 @@ std::optional<HistoryFile> historyFileOf(const QString &dataFolder, const QStrin
         const QString path = kind == HistoryFile::Kind::Site ? siteFile(dataFolder, number)
                                                              : unitFile(dataFolder, number);
         // Only the name the export gives that number ("site012.csv" is not one).
-        if (isNumber && QFileInfo(path).fileName() == name)
+        if (isNumber && number >= 0 && QFileInfo(path).fileName() == name)
             return HistoryFile {kind, number, path};
     }
     return std::nullopt;

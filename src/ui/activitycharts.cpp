@@ -102,10 +102,18 @@ QCategoryAxis *dayAxis(const ChartInput &input)
     return axis;
 }
 
-QChart *newChart(ChartKind kind)
+// Titled with what it shows, so a saved picture says it too.
+QChart *newChart(ChartKind kind, const ChartInput &input)
 {
     auto *chart = new QChart;
-    chart->setTitle(chartTitle(kind));
+    QString title = chartTitle(kind);
+    if (!input.subject.isEmpty())
+        title += QStringLiteral(", ") + input.subject;
+    if (input.range.days() > 0)
+        title += QStringLiteral(", %1 to %2")
+                         .arg(dayLabel(input.range.first, input.usDates),
+                              dayLabel(input.range.last, input.usDates));
+    chart->setTitle(title);
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
     return chart;
@@ -170,7 +178,7 @@ QChart *eventsPerDay(const ChartInput &input)
                      [days, first, usDates = input.usDates](bool shown, int index) {
                          showTip(shown, eventsTip(first.addDays(index), days[index], usDates));
                      });
-    QChart *chart = newChart(ChartKind::EventsPerDay);
+    QChart *chart = newChart(ChartKind::EventsPerDay, input);
     attach(chart, series, dayAxis(input), countAxis(QStringLiteral("Events"), largest));
     return chart;
 }
@@ -194,7 +202,7 @@ QChart *footfallPerDay(const ChartInput &input)
                         dayLabel(first.addDays(index), usDates)
                                 + QStringLiteral("\nFootfall: %1").arg(days[index].footfall));
             });
-    QChart *chart = newChart(ChartKind::FootfallPerDay);
+    QChart *chart = newChart(ChartKind::FootfallPerDay, input);
     attach(chart, series, dayAxis(input), countAxis(QStringLiteral("Visitors"), qreal(largest)));
     chart->legend()->hide();
     return chart;
@@ -231,7 +239,7 @@ QChart *hourOfDay(const ChartInput &input)
                 showTip(shown, hourTip(std::clamp(qRound(point.x()), 0, hoursPerDay - 1), total));
             });
     hours->setTitleText(QStringLiteral("Hour of day"));
-    QChart *chart = newChart(ChartKind::HourOfDay);
+    QChart *chart = newChart(ChartKind::HourOfDay, input);
     attach(chart, bars, hours,
            countAxis(QStringLiteral("Resets"),
                      *std::max_element(total.resetsByHour.begin(), total.resetsByHour.end())));
@@ -274,7 +282,7 @@ QChart *switchQuality(const ChartInput &input)
     share->setRange(0, 100);
     share->setLabelFormat(QStringLiteral("%d%"));
     share->setTitleText(QStringLiteral("Share of switch reports"));
-    QChart *chart = newChart(ChartKind::SwitchQuality);
+    QChart *chart = newChart(ChartKind::SwitchQuality, input);
     chart->addSeries(series);
     chart->addAxis(unitAxis, Qt::AlignLeft);
     chart->addAxis(share, Qt::AlignBottom);

@@ -24,9 +24,10 @@ struct ChartInput
     activity::DateRange range;
     bool usDates = false; // dates month first
     std::function<QString(int unit)> unitLabel;
+    QString subject; // what the data are, for the title: "Site: North (512)"
 };
 
-// The chart's caption, on its tab and above it.
+// What a chart shows; its title adds the subject and the days.
 QString chartTitle(ChartKind kind);
 
 // A new chart of the input, owned by the caller. Hovering a bar or a point

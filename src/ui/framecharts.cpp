@@ -154,6 +154,8 @@ void FrameCharts::showCharts(const QString &dateFormat, bool mediumFirst)
         cmbChartSource->setCurrentIndex(cmbChartSource->findData(mediumSource));
     else if (again >= 0)
         cmbChartSource->setCurrentIndex(again);
+    else if (!m_files.isEmpty())
+        cmbChartSource->setCurrentIndex(cmbChartSource->findData(0));
     sourceChosen();
 }
 
@@ -232,9 +234,8 @@ charts::ChartInput FrameCharts::chartInput() const
     activity::DateRange range;
     if (dtpChartFrom->isEnabled())
         range = {dtpChartFrom->date(), dtpChartTo->date()};
-    return {m_summary, range, m_usDates, [this](int unit) {
-                return unitLabel(unit);
-            }};
+    return {m_summary, range, m_usDates, [this](int unit) { return unitLabel(unit); },
+            cmbChartSource->currentText()};
 }
 
 QString FrameCharts::unitLabel(int unit) const
@@ -267,9 +268,8 @@ QString FrameCharts::sourceNote() const
     if (m_readFailure)
         return m_readFailure->text;
     QString note = source == mediumSource
-                           ? QStringLiteral("Counted from the %1 read last; its events are in the "
-                                            "site and unit "
-                                            "files too.")
+                           ? QStringLiteral("Counted from the %1 read last; its events "
+                                            "are in the site and unit files too.")
                                      .arg(m_mediumName)
                            : QStringLiteral("Counted from %1.")
                                      .arg(QDir::toNativeSeparators(m_files[source].path));
