@@ -21,7 +21,7 @@ seconds=$1
 shift
 
 all_targets=(fuzz_iniprofile fuzz_language fuzz_registry fuzz_setupfile fuzz_memorycodec
-             fuzz_activity fuzz_operatorcard fuzz_cardidentify)
+             fuzz_activity fuzz_history fuzz_operatorcard fuzz_cardidentify)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all_targets[@]}")
 

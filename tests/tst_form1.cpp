@@ -6,6 +6,7 @@
 #include "ui/form1.h"
 #include "ui/formconfigure.h"
 #include "ui/frameadmin.h"
+#include "ui/framecharts.h"
 #include "ui/framemanager.h"
 #include "ui/frameoperator.h"
 #include "ui/frameoptions.h"
@@ -64,6 +65,8 @@ private Q_SLOTS:
     void importsCompanyNumberAtStart();
     void navigates_data();
     void navigates();
+    void chartsReturnWhereOpened_data();
+    void chartsReturnWhereOpened();
     void configurationDialogCorrectsPortAtOnce();
     void configurationDialogSavesTicksAndPort();
     void exitSavesSettings();
@@ -182,6 +185,32 @@ void TestForm1::navigates()
     QVERIFY(h.form.cmdsettings->isVisible());
     QVERIFY(h.form.cmdExit->isVisible());
     QVERIFY(h.form.frameStatus->isVisible());
+}
+
+void TestForm1::chartsReturnWhereOpened_data()
+{
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("main options") << u"FrameOptions"_s;
+    QTest::newRow("manager screen") << u"FrameManager"_s;
+}
+
+void TestForm1::chartsReturnWhereOpened()
+{
+    QFETCH(QString, opener);
+    QTemporaryDir dir;
+    Harness h(dir.path());
+    QVERIFY(h.form.Form_Load());
+    h.form.show();
+    if (opener == u"FrameManager"_s)
+        QTest::mouseClick(h.form.frameOptions->cmdMgr, Qt::LeftButton);
+    QWidget *openedFrom = h.form.visibleOperationFrame();
+    QCOMPARE(openedFrom->objectName(), opener);
+
+    QTest::mouseClick(openedFrom->findChild<QPushButton *>(u"cmdCharts"_s), Qt::LeftButton);
+    QCOMPARE(h.form.visibleOperationFrame(), h.form.frameCharts);
+    QVERIFY(h.form.frameStatus->isVisible());
+    QTest::mouseClick(h.form.frameCharts->cmdBack, Qt::LeftButton);
+    QCOMPARE(h.form.visibleOperationFrame(), openedFrom);
 }
 
 void TestForm1::configurationDialogCorrectsPortAtOnce()

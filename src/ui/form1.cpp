@@ -90,6 +90,7 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     resize(1000, 720);
 
     connectNavigation();
+    connectCharts();
     connectMediaActions();
     connectPolls();
     connect(frameOperator, &FrameOperator::operatorListed, frameAdmin,

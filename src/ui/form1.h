@@ -31,6 +31,7 @@ class Framesetup;
 class FrameOperator;
 class FrameManager;
 class FrameAdmin;
+class FrameCharts;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
@@ -105,6 +106,7 @@ public:
     FrameOperator *frameOperator;
     FrameManager *frameManager;
     FrameAdmin *frameAdmin;
+    FrameCharts *frameCharts = nullptr;
 
     QGroupBox *frameStatus;
     QLabel *LabelSt;
@@ -154,10 +156,13 @@ private:
     void showSetupImage(const MemoryImage &image, setup::ImageSource source);
     void readManagerCard(const QString &status);
     void showManagerIButton(std::span<const std::uint8_t> memory, const RomId &rom);
+    void connectCharts();
+    void cmdCharts_Click(QWidget *cameFrom);
 
     std::unique_ptr<QLockFile> m_instanceLock;
     bool m_started = false;
     bool m_noCardReader = false;
     bool m_iButtonPortOK = false;
     QStackedWidget *m_operationFrames;
+    QWidget *m_chartsCameFrom = nullptr; // where the charts screen's Back returns to
 };

@@ -32,6 +32,7 @@ FrameManager::FrameManager(const Registry &registry, QWidget *parent)
     , LabelRecord(named(new QLabel(QStringLiteral("Record")), "LabelRecord"))
     , lblRecordNumber(valueLabel("lblRecordNumber", QStringLiteral("Record number")))
     , lblRecordCount(valueLabel("lblRecordCount", QStringLiteral("Record count")))
+    , cmdCharts(named(new QPushButton(QStringLiteral("Charts")), "cmdCharts"))
     , cmdBack(named(new QPushButton(QStringLiteral("Back to Main Options")), "cmdBack", 0))
     , m_registry(registry)
 {
@@ -64,6 +65,7 @@ FrameManager::FrameManager(const Registry &registry, QWidget *parent)
     layout->addWidget(FrameActivity, 1);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(FrameRecord, 1);
+    bottom->addWidget(cmdCharts, 0, Qt::AlignBottom);
     bottom->addWidget(cmdBack, 0, Qt::AlignBottom);
     layout->addLayout(bottom);
 

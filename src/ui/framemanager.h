@@ -53,6 +53,7 @@ public:
     QLabel *lblRecordNumber;
     QLabel *lblRecordCount;
 
+    QPushButton *cmdCharts;
     QPushButton *cmdBack; // member 0 of the main window's back-button group
 
 private:

@@ -14,6 +14,7 @@ FrameOptions::FrameOptions(QWidget *parent)
     , cmdMgr(named(new QPushButton(QStringLiteral("Display Manager Card Data")), "cmdMgr"))
     , cmdOp(named(new QPushButton(QStringLiteral("Create or Change Operator Card")), "cmdOp"))
     , cmdAdmin(named(new QPushButton(QStringLiteral("Admin")), "cmdAdmin"))
+    , cmdCharts(named(new QPushButton(QStringLiteral("Charts")), "cmdCharts"))
     , Label7(named(new QLabel(QStringLiteral("Orvane restroom monitoring")), "Label7"))
     , Label1(named(new QLabel, "Label1"))
     , Label6(named(new QLabel, "Label6"))
@@ -31,7 +32,7 @@ FrameOptions::FrameOptions(QWidget *parent)
     layout->addStretch(1);
     layout->addWidget(LabelMainTitle);
     layout->addSpacing(24);
-    for (QPushButton *button : {cmdSetup, cmdMgr, cmdOp, cmdAdmin}) {
+    for (QPushButton *button : {cmdSetup, cmdMgr, cmdOp, cmdAdmin, cmdCharts}) {
         button->setMinimumSize(360, 44);
         layout->addWidget(button, 0, Qt::AlignHCenter);
     }

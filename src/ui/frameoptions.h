@@ -17,6 +17,7 @@ public:
     QPushButton *cmdMgr;
     QPushButton *cmdOp;
     QPushButton *cmdAdmin;
+    QPushButton *cmdCharts;
     // The about panel: a notice, a web address and a telephone line, which
     // an installation's language file fills in.
     QLabel *Label7;
