@@ -82,9 +82,9 @@ struct Folder
 
     void exportRecord(const Record &record, bool usDates = false) const
     {
-        QString error;
-        QVERIFY2(writeActivityRecord(record, registry, usDates, dir.path(), &error),
-                 qPrintable(error));
+        const QList<ExportError> errors
+                = writeActivityRecords({record}, registry, usDates, dir.path());
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.value(0).reason));
     }
 
     QTemporaryDir dir;

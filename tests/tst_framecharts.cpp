@@ -41,7 +41,6 @@ struct ChartsScreen
     // as DateFormat "US" says when usDates is set.
     void exportForty(bool usDates = false) const
     {
-        QString error;
         for (int day = 1; day <= 40; ++day) {
             const activity::PackedDate date {QDate(2024, 3, 1).addDays(day - 1).day(),
                                              QDate(2024, 3, 1).addDays(day - 1).month(), 24};
@@ -50,9 +49,8 @@ struct ChartsScreen
                 gents.events.append({15, 8, 0, date, 0, 0});
             gents.events.append({8, 8, 30, date, 0, 0});
             const activity::Record ladies {512, 13, date, 9, 0, {{14, 14, 0, date, 10 * day, 0}}};
-            for (const activity::Record &record : {gents, ladies})
-                QVERIFY(activity::writeActivityRecord(record, registry, usDates, dir.path(),
-                                                      &error));
+            QVERIFY(activity::writeActivityRecords({gents, ladies}, registry, usDates, dir.path())
+                            .isEmpty());
         }
     }
 
