@@ -38,6 +38,7 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 class MediaWriter;
+class FormReaders;
 
 // What the program needs of the machine, made once by main() (or a test)
 // and lent to the main window for its whole life.
@@ -112,6 +113,7 @@ public:
     QLabel *Label18;
     QLabel *lblcompanyCode;
     QPushButton *cmdsettings;
+    QPushButton *cmdReaders;
     QPushButton *cmdExit;
 
     void cmdAdmin_Click();
@@ -120,6 +122,7 @@ public:
     void cmdMgr_Click();
     void cmdBack_Click();
     void cmdsettings_Click();
+    void cmdReaders_Click();
     void cmdExit_Click();
     void cmdManager_Click();
     void cmdMakeInstallerCard_Click();
@@ -142,6 +145,7 @@ private:
     void loadRegistry();
     bool loadLanguageFile(const QString &fileName);
     bool startCardReader();
+    void tellReason(const QString &reason);
     void showCardCheck(const CardCheck &check);
     void connectMediaActions();
     void setStatus(const QString &text);
@@ -158,4 +162,5 @@ private:
     bool m_noCardReader = false;
     bool m_iButtonPortOK = false;
     QStackedWidget *m_operationFrames;
+    FormReaders *m_formReaders = nullptr; // made when first asked for
 };
