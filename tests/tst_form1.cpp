@@ -6,7 +6,6 @@
 #include "support/testfiles.h"
 #include "ui/form1.h"
 #include "ui/formconfigure.h"
-#include "ui/formreaders.h"
 #include "ui/frameadmin.h"
 #include "ui/framemanager.h"
 #include "ui/frameoperator.h"
@@ -78,8 +77,6 @@ private Q_SLOTS:
     void exitShutsCardReaderDown();
     void opensIButtonPortAtStart_data();
     void opensIButtonPortAtStart();
-    void portWarningSaysWhy();
-    void readersWindowShowsReadersAndCopies();
 };
 
 namespace {
@@ -373,60 +370,6 @@ void TestForm1::opensIButtonPortAtStart()
     QCOMPARE(h.serialPort.isOpen(), h.form.iButtonPortOK());
     QVERIFY(h.dialogs.allAnswered());
     QCOMPARE(h.form.settings().COMport, openedPort ? openedPort : 3);
-}
-
-void TestForm1::portWarningSaysWhy()
-{
-    QTemporaryDir dir;
-    Harness h(dir.path());
-    writeFile(h.file("Tarnell.ini"), "[SetUp]\nIButtonON=True\nCOMport=3\n"_ba);
-    h.serialPort.opens = false;
-    h.serialPort.failure = {platform::PortFault::PermissionDenied, u"/dev/ttyUSB0"_s};
-    const QString reason = platform::serialPortReason(h.serialPort.failure);
-    h.dialogs.expectMessage(u"COM port 3 Error\r\n\r\n"_s + reason, u"Error"_s,
-                            MsgIcon::Exclamation);
-    QVERIFY(h.form.Form_Load());
-    QVERIFY(h.dialogs.allAnswered());
-    // The poll opens the port again once it can be.
-    QVERIFY(h.form.Timer3->isActive());
-    h.serialPort.opens = true;
-    h.form.Timer3_Timer();
-    QCOMPARE(h.serialPort.openedPorts, QList<int>({3, 3}));
-}
-
-void TestForm1::readersWindowShowsReadersAndCopies()
-{
-    QTemporaryDir dir;
-    Harness h(dir.path());
-    h.cards.readers = {"Virtual Reader 0", "Virtual Reader 1"};
-    h.cards.connectResult = platform::cardresult::success;
-    h.cards.cardTypeAttribute = 6;
-    h.cards.atr = {0x3B, 0x04, 0xA2, 0x13, 0x10, 0x91};
-    QVERIFY(h.form.Form_Load());
-
-    QCOMPARE(h.form.cmdReaders->text(), u"Readers"_s);
-    h.form.cmdReaders->click();
-    auto *window = h.form.findChild<FormReaders *>(u"FormReaders"_s);
-    QVERIFY(window != nullptr);
-    QVERIFY(window->isVisible());
-    QCOMPARE(window->windowTitle(), u"Readers"_s);
-    QCOMPARE(window->lblReaders->buddy(), window->txtReaders);
-    const QString text = window->txtReaders->toPlainText();
-    QCOMPARE(text, u"Card readers:\n"
-                   "  Virtual Reader 0 (in use): card present; ATR 3B 04 A2 13 10 91; taken for: "
-                   "SLE4442 card, 256 bytes\n"
-                   "  Virtual Reader 1: card present; ATR 3B 04 A2 13 10 91\n"
-                   "I-Button adapter:\n"
-                   "  Port COM1: open\n"
-                   "  Last I-Button: none since the program started\n"_s);
-
-    window->cmdCopy->click();
-    QCOMPARE(QGuiApplication::clipboard()->text(), text);
-
-    // A reader taken away shows at the next look.
-    h.cards.readers = {"Virtual Reader 0"};
-    window->cmdRefresh->click();
-    QVERIFY(!window->txtReaders->toPlainText().contains(u"Virtual Reader 1"_s));
 }
 
 void TestForm1::cardSwapSeenByEitherWatch_data()

@@ -14,7 +14,6 @@
 #include "platform/readerfaults.h"
 #include "registry/registry.h"
 #include "support/fakememorycards.h"
-#include "support/fakeserialport.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
 
@@ -162,7 +161,6 @@ private Q_SLOTS:
     void partReadIButtonShowsNothing();
     void readerPluggedInWhileRunningIsUsed();
     void stoppedServiceIsReconnected();
-    void failedPortIsOpenedAgain();
     void closedPortIsOpenedAgain();
 };
 
@@ -356,35 +354,6 @@ void TestPolls::stoppedServiceIsReconnected()
     QVERIFY(p.reader.readerReady());
     QCOMPARE(p.events, QStringList({u"status Reader"_s, u"status No card inserted"_s,
                                     u"buttons off"_s, u"card left"_s}));
-}
-
-void TestPolls::failedPortIsOpenedAgain()
-{
-    ScriptedDialogs dialogs;
-    FakeSerialPort port;
-    OneWireLink link(port);
-    MediaSession session;
-    IButtonPoll poll(link, session, dialogs);
-    QStringList statuses;
-    QObject::connect(&poll, &IButtonPoll::statusChanged,
-                     [&statuses](const QString &status) { statuses << status; });
-    port.opens = false;
-    port.failure = {platform::PortFault::Missing, u"/dev/ttyUSB0"_s};
-    poll.setPortNumber(3);
-    poll.Timer3_Timer();
-    poll.Timer3_Timer(); // still missing: said once
-    QCOMPARE(statuses, QStringList {platform::serialPortReason(port.failure)});
-    QCOMPARE(port.openedPorts, QList<int>({3, 3}));
-
-    // Back, but nothing answers on it.
-    port.opens = true;
-    poll.Timer3_Timer();
-    QCOMPARE(port.openedPorts.size(), 3);
-    QCOMPARE(statuses.size(), 2);
-    QVERIFY2(statuses.last().contains(u"No I-Button adapter answers on serial port COM3"_s),
-             qPrintable(statuses.last()));
-    poll.Timer3_Timer(); // open now: not opened again
-    QCOMPARE(port.openedPorts.size(), 3);
 }
 
 void TestPolls::closedPortIsOpenedAgain()

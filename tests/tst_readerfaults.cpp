@@ -33,6 +33,7 @@ private Q_SLOTS:
     void cardReaderKeepsWhyItFailed_data();
     void cardReaderKeepsWhyItFailed();
     void readerRemovedInUseIsLost();
+    void oldDriverToldOnceWhileLookingAgain();
 };
 
 void TestReaderFaults::cardResultsSayWhatToDo_data()
@@ -205,6 +206,21 @@ void TestReaderFaults::readerRemovedInUseIsLost()
     QCOMPARE(cards.calls.mid(0, 4),
              (QStringList {u"MCardDisconnect"_s, u"MCardShutdown"_s, u"SCardReleaseContext"_s,
                            u"SCardEstablishContext"_s}));
+}
+
+void TestReaderFaults::oldDriverToldOnceWhileLookingAgain()
+{
+    FakeMemoryCards cards;
+    ScriptedDialogs dialogs;
+    cards.readers = {"TOWITOKO CHIPDRIVE 0"};
+    CardReader reader(cards, cards, dialogs);
+    dialogs.expectMessage(
+            u"Remove old Chipdrive smart card driver\r\nReplace with version 3.1 driver"_s,
+            u"Error"_s, platform::MsgIcon::Critical);
+    QVERIFY(!reader.initCardReader());
+    // The card poll looks again every second: the message is not repeated.
+    QVERIFY(!reader.restartCardReader());
+    QVERIFY(dialogs.allAnswered());
 }
 
 QTEST_GUILESS_MAIN(TestReaderFaults)

@@ -76,9 +76,11 @@ bool CardReader::listedReaderFound()
         if (readerName.contains("SCM") && readerName.contains("CHIPDRIVE")) {
             m_chipdriveReader = true;
         } else if (readerName.contains("TOWITOKO")) {
-            m_dialogs.messageBox(QStringLiteral("Remove old Chipdrive smart card driver\r\n"
-                                                "Replace with version 3.1 driver"),
-                                 QStringLiteral("Error"), platform::MsgIcon::Critical);
+            // Told once: the card poll keeps looking for a usable reader.
+            if (!std::exchange(m_oldDriverTold, true))
+                m_dialogs.messageBox(QStringLiteral("Remove old Chipdrive smart card driver\r\n"
+                                                    "Replace with version 3.1 driver"),
+                                     QStringLiteral("Error"), platform::MsgIcon::Critical);
             return false;
         } else {
             m_chipdriveReader = false;
@@ -103,7 +105,8 @@ std::vector<ListedReader> CardReader::listedReaders()
         return readers;
     CardResult listed = success;
     for (const QByteArray &name : readerNames(listed)) {
-        ListedReader reader {QString::fromLocal8Bit(name)};
+        ListedReader reader;
+        reader.name = QString::fromLocal8Bit(name);
         reader.result = m_scm.SCardGetStatusChangeA(hSCardContext, name.constData(), reader.status);
         readers.push_back(std::move(reader));
     }

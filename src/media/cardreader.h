@@ -126,5 +126,6 @@ private:
     int m_cardSize = 0;
     std::uint32_t m_insertion = 0;
     bool m_ready = false;
+    bool m_oldDriverTold = false;
     platform::CardResult m_fault = platform::cardresult::success;
 };

@@ -45,7 +45,12 @@ void IButtonPoll::Timer3_Timer()
         return;
     if (!m_link.OWreset()) {
         // The adapter answers every reset, with or without an I-Button.
-        tellReason(m_link.rxCount() == 0 ? m_link.silentAdapterReason() : QString());
+        const bool silent = m_link.rxCount() == 0;
+        tellReason(silent ? m_link.silentAdapterReason() : QString());
+        // An adapter unplugged and plugged back is a new device: the old
+        // port stays dead until it is opened again, at the next tick.
+        if (silent && m_portNumber != 0)
+            m_link.closePort();
         // Said when the I-Button leaves, not every second: the status line
         // may be telling about a card meanwhile.
         if (m_iButtonPresent) {
@@ -85,8 +90,8 @@ bool IButtonPoll::portUsable()
     if (m_portNumber == 0)
         return false;
     const bool opened = m_link.OpenPort(m_portNumber);
-    tellReason(opened ? QString() : platform::serialPortReason(m_link.portProblem()));
-    Q_EMIT adapterChanged();
+    if (!opened)
+        tellReason(platform::serialPortReason(m_link.portProblem()));
     return opened;
 }
 
@@ -94,7 +99,10 @@ bool IButtonPoll::portUsable()
 // error for the logs of a support request.
 void IButtonPoll::tellReason(const QString &reason)
 {
-    if (reason == std::exchange(m_adapterReason, reason) || reason.isEmpty())
+    if (reason == std::exchange(m_adapterReason, reason))
+        return;
+    Q_EMIT adapterChanged();
+    if (reason.isEmpty())
         return;
     Q_EMIT statusChanged(reason);
     platform::tellStandardError(reason);

@@ -3,6 +3,9 @@
 #include "memorycardlibrary.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 namespace platform {
 
@@ -19,6 +22,14 @@ enum class PortFault { None, Missing, PermissionDenied, Locked, NoAdapter, Other
 
 struct PortProblem
 {
+    PortProblem() = default;
+    PortProblem(PortFault fault, QString device, qint64 lockPid = 0, QString detail = {})
+        : fault(fault)
+        , device(std::move(device))
+        , lockPid(lockPid)
+        , detail(std::move(detail))
+    { }
+
     PortFault fault = PortFault::None;
     QString device;
     qint64 lockPid = 0; // the process named in the port's lock file
