@@ -1,4 +1,5 @@
 #include "platform/randomsource.h"
+#include "platform/readerfaults.h"
 #include "support/fakememorycards.h"
 #include "support/fakeserialport.h"
 #include "support/scripteddialogs.h"
@@ -13,9 +14,12 @@
 #include "ui/framesetup.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -82,6 +86,9 @@ namespace {
 
 const QString readerWarning = u"Card Reader In Use\r\n            OR\r\nNo Card Reader Detected\r\n"
                               "\r\nPress OK to Continue, Cancel to Exit"_s;
+// Why: the reason follows the warning as a paragraph of its own.
+const QString noReaderReason = platform::cardReaderReason(platform::cardresult::noReadersAvailable);
+const QString noReaderWarning = readerWarning + u"\r\n\r\n"_s + noReaderReason;
 
 } // namespace
 
@@ -289,7 +296,7 @@ void TestForm1::startsCardReader_data()
     QTest::newRow("reader, operator card") << both << QByteArrayList {"Reader A"} << 6u << false
                                            << u"Invalid Card Reader status"_s << false << true;
     QTest::newRow("no reader, continue")
-            << cards << QByteArrayList {} << 0u << true << u"No card inserted"_s << true << true;
+            << cards << QByteArrayList {} << 0u << true << noReaderReason << true << true;
     QTest::newRow("I-Buttons only")
             << "IButtonON=True\nCardON=False\n"_ba << QByteArrayList {"Reader A"} << 17u << false
             << u"No card or I-Button inserted"_s << true << false;
@@ -310,7 +317,7 @@ void TestForm1::startsCardReader()
         h.cards.cardTypeAttribute = cardType;
     }
     if (warning)
-        h.dialogs.expectMessage(readerWarning, u"Warning"_s, MsgIcon::Exclamation,
+        h.dialogs.expectMessage(noReaderWarning, u"Warning"_s, MsgIcon::Exclamation,
                                 MsgButtons::OkCancel, platform::MsgAnswer::Ok);
     QVERIFY(h.form.Form_Load());
     QTEST(h.form.LabelSt->text(), "status");
@@ -323,8 +330,8 @@ void TestForm1::cancelAtReaderWarningEnds()
     QTemporaryDir dir;
     Harness h(dir.path());
     h.cards.readers.clear();
-    h.dialogs.expectMessage(readerWarning, u"Warning"_s, MsgIcon::Exclamation, MsgButtons::OkCancel,
-                            platform::MsgAnswer::Cancel);
+    h.dialogs.expectMessage(noReaderWarning, u"Warning"_s, MsgIcon::Exclamation,
+                            MsgButtons::OkCancel, platform::MsgAnswer::Cancel);
     QVERIFY(!h.form.Form_Load());
     QVERIFY(h.cards.calls.contains(u"SCardReleaseContext"_s));
     QVERIFY(!h.cards.calls.contains(u"MCardConnect(1,0)"_s));

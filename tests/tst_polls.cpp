@@ -11,6 +11,7 @@
 #include "platform/iniprofile.h"
 #include "platform/qtserialport.h"
 #include "platform/randomsource.h"
+#include "platform/readerfaults.h"
 #include "registry/registry.h"
 #include "support/fakememorycards.h"
 #include "support/scripteddialogs.h"
@@ -158,6 +159,9 @@ private Q_SLOTS:
     void iButtonBringsUpWhatFitsIt();
     void iButtonLeavingIsSaidOnce();
     void partReadIButtonShowsNothing();
+    void readerPluggedInWhileRunningIsUsed();
+    void stoppedServiceIsReconnected();
+    void closedPortIsOpenedAgain();
 };
 
 void TestPolls::cardBringsUpWhatFitsIt_data()
@@ -302,6 +306,67 @@ void TestPolls::partReadIButtonShowsNothing()
     p.iButtonPoll.Timer3_Timer();
     QCOMPARE(p.events,
              QStringList({u"status I-Button "_s, u"status Memory I-Button: 000000AB1234"_s}));
+}
+
+void TestPolls::readerPluggedInWhileRunningIsUsed()
+{
+    Polls p;
+    p.reader.shutdownCardReader();
+    p.cards.readers.clear();
+    p.cardPoll.Timer1_Timer();
+    p.cardPoll.Timer1_Timer(); // still none: said once
+    const QString noReader = platform::cardReaderReason(platform::cardresult::noReadersAvailable);
+    QCOMPARE(p.events, QStringList {u"status "_s + noReader});
+    QCOMPARE(p.cardPoll.readerReason(), noReader);
+    // Looked for again on the poll's own ticks, a second apart.
+    QCOMPARE(p.cardPoll.Timer1->interval(), 1000);
+
+    p.events.clear();
+    p.cards.readers = {"Reader"};
+    p.insertCard(card8K, image(0xA1));
+    p.cardPoll.Timer1_Timer();
+    QCOMPARE(p.events.mid(0, 2), QStringList({u"status Reader"_s, u"status 64K"_s}));
+    QVERIFY(p.events.contains(u"status 64K Setup Smart Card"_s));
+    QVERIFY(p.cardPoll.readerReason().isEmpty());
+    QCOMPARE(p.cardPoll.Timer1->interval(), 200);
+}
+
+void TestPolls::stoppedServiceIsReconnected()
+{
+    Polls p;
+    p.cardPoll.Timer1_Timer(); // an empty reader
+    p.events.clear();
+    p.cards.establishResult = platform::cardresult::serviceStopped;
+    p.cards.connectResult = platform::cardresult::serviceStopped;
+    p.cardPoll.Timer1_Timer();
+    p.cardPoll.Timer1_Timer(); // still stopped: said once
+    const QString stopped = platform::cardReaderReason(platform::cardresult::serviceStopped);
+    QCOMPARE(p.events, QStringList({u"buttons off"_s, u"card left"_s, u"status "_s + stopped}));
+    QVERIFY(!p.reader.readerReady());
+
+    // Started again: a new context, and the reader is used as before.
+    p.events.clear();
+    p.cards.calls.clear();
+    p.cards.establishResult = platform::cardresult::success;
+    p.cards.connectResult = platform::cardresult::noSmartcard;
+    p.cardPoll.Timer1_Timer();
+    QVERIFY(p.cards.calls.contains(u"SCardEstablishContext"_s));
+    QVERIFY(p.reader.readerReady());
+    QCOMPARE(p.events, QStringList({u"status Reader"_s, u"status No card inserted"_s,
+                                    u"buttons off"_s, u"card left"_s}));
+}
+
+void TestPolls::closedPortIsOpenedAgain()
+{
+    Polls p;
+    p.iButtonPoll.setPortNumber(3);
+    p.link.closePort(); // as when the adapter's device went away
+    Ds1990a identity(0xAB1234);
+    p.adapter.touch(identity);
+    p.iButtonPoll.Timer3_Timer();
+    QVERIFY(p.link.isPortOpen());
+    QVERIFY(p.iButtonPoll.adapterReason().isEmpty());
+    QCOMPARE(p.events.value(0), u"status I-Button "_s);
 }
 
 QTEST_GUILESS_MAIN(TestPolls)

@@ -5,6 +5,7 @@
 #include "operatorcards.h"
 #include "platform/dialogs.h"
 #include "platform/medium.h"
+#include "platform/readerfaults.h"
 #include "registry/registry.h"
 
 #include <algorithm>
@@ -17,6 +18,10 @@ namespace {
 
 constexpr int idlePollMs = 200;
 constexpr int cardWatchMs = 5000;
+// While no reader can be used, the poll looks for one this often: often
+// enough that a reader plugged in is used at once, seldom enough to spare
+// the smart-card service a new context at every tick.
+constexpr int readerSearchMs = 1000;
 
 QString sizeText(int cardSize)
 {
@@ -77,6 +82,45 @@ void CardPoll::resume(bool cardWritten)
         m_operatorState.cardInserted = false;
 }
 
+bool CardPoll::readerUsable()
+{
+    if (m_reader.readerReady())
+        return true;
+    Timer1->setInterval(readerSearchMs);
+    if (!m_reader.restartCardReader()) {
+        tellReason(platform::cardReaderReason(m_reader.lastFault()));
+        return false;
+    }
+    Timer1->setInterval(idlePollMs);
+    m_cardState = -2;
+    m_operatorState.cardInserted = false;
+    tellReason({});
+    Q_EMIT statusChanged(m_reader.readerName());
+    Q_EMIT readerChanged();
+    return true;
+}
+
+// The reader or its service went away: the next ticks look for it.
+void CardPoll::readerGone()
+{
+    m_cardState = -2;
+    m_operatorState.cardInserted = false;
+    Q_EMIT cardButtonsEnabled(false);
+    Q_EMIT cardLeft();
+    Q_EMIT readerChanged();
+    tellReason(platform::cardReaderReason(m_reader.lastFault()));
+}
+
+// Said once when it changes, not at every tick, and written to standard
+// error for the logs of a support request.
+void CardPoll::tellReason(const QString &reason)
+{
+    if (reason == std::exchange(m_readerReason, reason) || reason.isEmpty())
+        return;
+    Q_EMIT statusChanged(reason);
+    platform::tellStandardError(reason);
+}
+
 bool CardPoll::cardChanged()
 {
     if (m_reader.cardType() != 2) {
@@ -102,9 +146,13 @@ void CardPoll::Timer1_Timer()
 {
     // While another action runs, a card put in waits for the tick after it.
     const MediaSession::Hold hold = m_session.tryHold();
-    if (!hold || !cardChanged())
+    if (!hold || !readerUsable() || !cardChanged())
         return;
     const int state = m_reader.connectCard() ? m_reader.cardType() : -1;
+    if (!m_reader.readerReady()) {
+        readerGone();
+        return;
+    }
     // Said once when the reader changes, not at every tick: the status line
     // and the panel may be telling about an I-Button meanwhile.
     const bool newState = std::exchange(m_cardState, state) != state;
@@ -117,6 +165,8 @@ void CardPoll::Timer1_Timer()
         handleOperatorCard();
     else
         applyReaderState(state, newState);
+    // A card held by another program or not answering: after its status.
+    tellReason(platform::cardReaderReason(m_reader.lastFault()));
 }
 
 void CardPoll::applyReaderState(int state, bool newState)

@@ -57,8 +57,14 @@ public:
     // The next look comes after ms milliseconds, e.g. once a transfer is over.
     void lookAgainIn(int ms) { Timer1->setInterval(ms); }
 
+    // Why the reader cannot be used now; empty while it can.
+    const QString &readerReason() const { return m_readerReason; }
+
 Q_SIGNALS:
     void statusChanged(const QString &status);
+    // A reader was found after none could be used, or lost: the screens
+    // that list the readers look again.
+    void readerChanged();
     // "Make Setup …", "Make Read Setup …" and "Read Card" may be used.
     void cardButtonsEnabled(bool enabled);
     void screenWanted(Screen screen);
@@ -76,6 +82,9 @@ Q_SIGNALS:
     void operatorCardDecoded();
 
 private:
+    bool readerUsable();
+    void readerGone();
+    void tellReason(const QString &reason);
     bool cardChanged();
     void applyReaderState(int state, bool newState);
     void markCardHandled();
@@ -97,4 +106,5 @@ private:
     int m_cardState = -2;
     // The reader's insertion count of the card the poll handled last.
     std::uint32_t m_handledInsertion = 0;
+    QString m_readerReason;
 };

@@ -1,11 +1,13 @@
 #include "cardreader.h"
 
 #include "platform/dialogs.h"
+#include "platform/readerfaults.h"
 
 #include <QByteArray>
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 using namespace platform::cardresult;
 using platform::CardResult;
@@ -37,23 +39,48 @@ platform::MemoryCardLibrary &CardReader::library()
 bool CardReader::initCardReader()
 {
     m_readerName.clear();
-    if (m_scm.SCardEstablishContext(0, hSCardContext) != success)
+    m_fault = m_scm.SCardEstablishContext(0, hSCardContext);
+    if (m_fault != success)
         return false;
+    m_ready = listedReaderFound();
+    if (m_ready)
+        m_fault = success;
+    return m_ready;
+}
 
-    // The listing's result is not examined: a failed listing leaves the
-    // buffer empty, which yields no names.
+bool CardReader::restartCardReader()
+{
+    if (hSCardContext != 0)
+        shutdownCardReader();
+    return initCardReader();
+}
+
+QByteArrayList CardReader::readerNames(CardResult &listed)
+{
     std::array<char, readerListSize> list {};
     std::uint32_t length = readerListSize - 1;
-    m_scm.SCardListReadersA(hSCardContext, list.data(), length);
+    listed = m_scm.SCardListReadersA(hSCardContext, list.data(), length);
+    QByteArrayList names;
+    for (const char *name = list.data(); *name != '\0'; name += qstrlen(name) + 1)
+        names << QByteArray(name);
+    return names;
+}
 
-    for (const char *name = list.data(); *name != '\0'; name += qstrlen(name) + 1) {
-        const QByteArray readerName(name);
+bool CardReader::listedReaderFound()
+{
+    // The listing's result decides nothing: a failed listing leaves the
+    // buffer empty, which yields no names. It is kept as the reason.
+    CardResult listed = success;
+    const QByteArrayList names = readerNames(listed);
+    for (const QByteArray &readerName : names) {
         if (readerName.contains("SCM") && readerName.contains("CHIPDRIVE")) {
             m_chipdriveReader = true;
         } else if (readerName.contains("TOWITOKO")) {
-            m_dialogs.messageBox(QStringLiteral("Remove old Chipdrive smart card driver\r\n"
-                                                "Replace with version 3.1 driver"),
-                                 QStringLiteral("Error"), platform::MsgIcon::Critical);
+            // Told once: the card poll keeps looking for a usable reader.
+            if (!std::exchange(m_oldDriverTold, true))
+                m_dialogs.messageBox(QStringLiteral("Remove old Chipdrive smart card driver\r\n"
+                                                    "Replace with version 3.1 driver"),
+                                     QStringLiteral("Error"), platform::MsgIcon::Critical);
             return false;
         } else {
             m_chipdriveReader = false;
@@ -61,14 +88,36 @@ bool CardReader::initCardReader()
         if (tryReader(readerName))
             return true;
     }
-    return tryReader(QByteArray());
+    const CardResult lastInitialize = m_fault;
+    if (tryReader(QByteArray()))
+        return true;
+    if (names.isEmpty())
+        m_fault = listed != success ? listed : noReadersAvailable;
+    else
+        m_fault = lastInitialize;
+    return false;
+}
+
+std::vector<ListedReader> CardReader::listedReaders()
+{
+    std::vector<ListedReader> readers;
+    if (hSCardContext == 0)
+        return readers;
+    CardResult listed = success;
+    for (const QByteArray &name : readerNames(listed)) {
+        ListedReader reader;
+        reader.name = QString::fromLocal8Bit(name);
+        reader.result = m_scm.SCardGetStatusChangeA(hSCardContext, name.constData(), reader.status);
+        readers.push_back(std::move(reader));
+    }
+    return readers;
 }
 
 bool CardReader::tryReader(const QByteArray &name)
 {
     std::uint32_t version = 0;
-    if (library().MCardInitialize(hSCardContext, name.constData(), hMCardContext, version)
-        != success)
+    m_fault = library().MCardInitialize(hSCardContext, name.constData(), hMCardContext, version);
+    if (m_fault != success)
         return false;
     m_readerName = QString::fromLocal8Bit(name);
     return true;
@@ -91,12 +140,14 @@ bool CardReader::shutdownCardReader()
     // Released handles may be handed out again: forget them, so that a
     // second shut-down cannot close someone else's.
     hMCard = hMCardContext = hSCardContext = 0;
+    m_ready = false;
     return shutdown == success && release == success;
 }
 
 bool CardReader::connectCard()
 {
     const CardResult connected = library().MCardConnect(hMCardContext, 1, 0, hMCard);
+    noteConnectResult(connected);
     if (connected != success) {
         m_cardSize = 0;
         m_cardType = connected == cardNotUsable ? 1 : 0;
@@ -147,6 +198,14 @@ CardResult CardReader::getCardAttrib(platform::CardHandle handle, std::uint32_t 
     value = std::int32_t(std::uint32_t(buffer[0]) | std::uint32_t(buffer[1]) << 8
                          | std::uint32_t(buffer[2]) << 16 | std::uint32_t(buffer[3]) << 24);
     return success;
+}
+
+void CardReader::noteConnectResult(CardResult connected)
+{
+    // A card that cannot be powered says why through the library.
+    m_fault = connected == cardNotUsable ? library().cardPowerResult() : connected;
+    if (platform::readerLost(m_fault))
+        m_ready = false;
 }
 
 bool CardReader::readCardBlock(int first, int last)

@@ -2,11 +2,13 @@
 
 #include "platform/memorycardlibrary.h"
 
+#include <QByteArrayList>
 #include <QString>
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace platform {
 class Dialogs;
@@ -20,6 +22,14 @@ struct CardMark
     std::uint32_t insertion = 0;
     std::array<std::uint8_t, headerSize> header {};
     bool operator==(const CardMark &) const = default;
+};
+
+// One reader the smart-card service lists, as it is now.
+struct ListedReader
+{
+    QString name;
+    platform::CardResult result = platform::cardresult::success; // of asking its state
+    platform::ReaderStatus status;
 };
 
 // The card reader service: one PC/SC context, one memory-card context on
@@ -45,6 +55,14 @@ public:
 
     bool initCardReader();
     bool shutdownCardReader();
+    // Lets go of whatever context is left and looks for a reader afresh:
+    // a reader plugged in, or a smart-card service started, since.
+    bool restartCardReader();
+    // A reader was initialised and has not been lost since.
+    bool readerReady() const { return m_ready; }
+    // What made the last initialisation or connect fail (0 when nothing
+    // did), to tell the user why; platform::cardReaderReason words it.
+    platform::CardResult lastFault() const { return m_fault; }
     bool connectCard();
     platform::CardResult getCardAttrib(platform::CardHandle handle, std::uint32_t attribute,
                                        std::int32_t &value);
@@ -70,6 +88,10 @@ public:
     // are left alone.
     std::optional<CardMark> markCard();
 
+    // Every reader the service lists now, with its state; none while no
+    // context is open.
+    std::vector<ListedReader> listedReaders();
+
     const QString &readerName() const { return m_readerName; }
     bool chipdriveReader() const { return m_chipdriveReader; }
     // 0 no card, 1 card present but not usable, 2 I2C memory card, 3 SLE4442.
@@ -88,6 +110,9 @@ public:
 private:
     platform::MemoryCardLibrary &library();
     bool tryReader(const QByteArray &name);
+    bool listedReaderFound();
+    QByteArrayList readerNames(platform::CardResult &listed);
+    void noteConnectResult(platform::CardResult connected);
 
     platform::MemoryCardLibrary &m_scm;
     platform::MemoryCardLibrary &m_chipdrive;
@@ -100,4 +125,7 @@ private:
     int m_cardType = 0;
     int m_cardSize = 0;
     std::uint32_t m_insertion = 0;
+    bool m_ready = false;
+    bool m_oldDriverTold = false;
+    platform::CardResult m_fault = platform::cardresult::success;
 };

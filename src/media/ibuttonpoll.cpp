@@ -4,9 +4,11 @@
 #include "platform/dialogs.h"
 #include "platform/medium.h"
 #include "platform/numbers.h"
+#include "platform/readerfaults.h"
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 using platform::MsgIcon;
 
@@ -39,9 +41,16 @@ void IButtonPoll::Timer3_Timer()
 {
     // While another action runs, an I-Button touched waits for the tick after it.
     const MediaSession::Hold hold = m_session.tryHold();
-    if (!hold)
+    if (!hold || !portUsable())
         return;
     if (!m_link.OWreset()) {
+        // The adapter answers every reset, with or without an I-Button.
+        const bool silent = m_link.rxCount() == 0;
+        tellReason(silent ? m_link.silentAdapterReason() : QString());
+        // An adapter unplugged and plugged back is a new device: the old
+        // port stays dead until it is opened again, at the next tick.
+        if (silent && m_portNumber != 0)
+            m_link.closePort();
         // Said when the I-Button leaves, not every second: the status line
         // may be telling about a card meanwhile.
         if (m_iButtonPresent) {
@@ -51,6 +60,7 @@ void IButtonPoll::Timer3_Timer()
         m_iButtonPresent = false;
         return;
     }
+    tellReason({});
     if (m_iButtonPresent)
         return;
     Q_EMIT statusChanged(QStringLiteral("I-Button "));
@@ -58,6 +68,7 @@ void IButtonPoll::Timer3_Timer()
     if (!m_link.OWreadSerial())
         return;
     const RomId rom {m_link.familyCode(), m_link.serialBytes()};
+    m_lastIButton = rom;
     QString serial;
     for (std::uint8_t byte : rom.serialBytes)
         serial += numbers::hex2(byte);
@@ -70,6 +81,31 @@ void IButtonPoll::Timer3_Timer()
         Q_EMIT statusChanged(QStringLiteral("Memory I-Button: ") + serial);
         handleMemoryIButton(rom);
     }
+}
+
+bool IButtonPoll::portUsable()
+{
+    if (m_link.isPortOpen())
+        return true;
+    if (m_portNumber == 0)
+        return false;
+    const bool opened = m_link.OpenPort(m_portNumber);
+    if (!opened)
+        tellReason(platform::serialPortReason(m_link.portProblem()));
+    return opened;
+}
+
+// Said once when it changes, not every second, and written to standard
+// error for the logs of a support request.
+void IButtonPoll::tellReason(const QString &reason)
+{
+    if (reason == std::exchange(m_adapterReason, reason))
+        return;
+    Q_EMIT adapterChanged();
+    if (reason.isEmpty())
+        return;
+    Q_EMIT statusChanged(reason);
+    platform::tellStandardError(reason);
 }
 
 bool IButtonPoll::readBlocks(MemoryImage &image, int size)

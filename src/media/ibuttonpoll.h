@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
 #include <span>
 
 class MediaSession;
@@ -34,6 +35,14 @@ public:
     // With the card reader on too, the texts name both media.
     void setIButtonOn(bool on) { m_iButtonOn = on; }
 
+    // The port the adapter hangs on: opened again by the poll when it
+    // failed or its device went away.
+    void setPortNumber(int portNumber) { m_portNumber = portNumber; }
+    // The ROM of the I-Button read last, for the readers window.
+    const std::optional<RomId> &lastIButton() const { return m_lastIButton; }
+    // Why the adapter cannot be used now; empty while it can.
+    const QString &adapterReason() const { return m_adapterReason; }
+
     // An action stops the poll while it works, and starts it again after if
     // it was running.
     void pause();
@@ -41,6 +50,9 @@ public:
 
 Q_SIGNALS:
     void statusChanged(const QString &status);
+    // The adapter's port opened again or failed: the screens that list the
+    // readers look again.
+    void adapterChanged();
     // Progress of a read, 0..100; 0 when it is over.
     void progressChanged(int percent);
     void screenWanted(Screen screen);
@@ -53,6 +65,8 @@ Q_SIGNALS:
     void managerIButtonRead(std::span<const std::uint8_t> memory, const RomId &rom);
 
 private:
+    bool portUsable();
+    void tellReason(const QString &reason);
     void handleMemoryIButton(const RomId &rom);
     bool readBlocks(MemoryImage &image, int size);
 
@@ -62,4 +76,7 @@ private:
     bool m_iButtonPresent = false;
     bool m_iButtonOn = true;
     bool m_wasActive = false;
+    int m_portNumber = 0; // 0: the port is opened by its owner only
+    QString m_adapterReason;
+    std::optional<RomId> m_lastIButton;
 };

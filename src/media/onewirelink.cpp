@@ -94,7 +94,24 @@ OneWireLink::~OneWireLink() = default;
 bool OneWireLink::OpenPort(int portNumber)
 {
     m_port.close();
+    m_portNumber = portNumber;
     return m_port.open(portNumber);
+}
+
+platform::PortProblem OneWireLink::portProblem() const
+{
+    return m_port.problem();
+}
+
+QString OneWireLink::portDevice() const
+{
+    const QString device = m_port.deviceName();
+    return device.isEmpty() ? QStringLiteral("COM%1").arg(m_portNumber) : device;
+}
+
+QString OneWireLink::silentAdapterReason() const
+{
+    return platform::serialPortReason({platform::PortFault::NoAdapter, portDevice()});
 }
 
 bool OneWireLink::isPortOpen() const

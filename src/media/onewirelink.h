@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/memoryimage.h"
+#include "platform/readerfaults.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -49,6 +50,12 @@ public:
     bool OpenPort(int portNumber);
     bool isPortOpen() const;
     void closePort();
+    // Why the port failed to open, or closed itself since.
+    platform::PortProblem portProblem() const;
+    // The device of the port, or COMn before it was first opened.
+    QString portDevice() const;
+    // The reason to give when the port is open but nothing answers on it.
+    QString silentAdapterReason() const;
 
     // Sends data and waits until expected reply bytes have arrived or the
     // reply time-out has passed; true when they arrived. The reply is in
@@ -106,6 +113,7 @@ private:
     int m_familyCode = 0;
     std::array<std::uint8_t, 6> m_serialBytes {};
     QEventLoop *m_wait = nullptr;
+    int m_portNumber = 0;
 };
 
 // The 1-Wire CRC-8 (x^8 + x^5 + x^4 + 1) of bytes, as iButton ROM codes

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -22,13 +23,31 @@ constexpr CardResult invalidHandle = 0x80100003;
 constexpr CardResult invalidParameter = 0x80100004;
 constexpr CardResult insufficientBuffer = 0x80100008;
 constexpr CardResult unknownReader = 0x80100009;
+constexpr CardResult sharingViolation = 0x8010000B;
 constexpr CardResult noSmartcard = 0x8010000C;
 constexpr CardResult notTransacted = 0x80100016;
+constexpr CardResult readerUnavailable = 0x80100017;
+constexpr CardResult noService = 0x8010001D;
+constexpr CardResult serviceStopped = 0x8010001E;
+constexpr CardResult noAccess = 0x80100027;
+constexpr CardResult noReadersAvailable = 0x8010002E;
 constexpr CardResult unsupportedFeature = 0x80100022;
+constexpr CardResult unresponsiveCard = 0x80100066;
+constexpr CardResult unpoweredCard = 0x80100067;
 constexpr CardResult removedCard = 0x80100069;
+constexpr CardResult securityViolation = 0x8010006A;
 constexpr CardResult wrongChv = 0x8010006B;
 constexpr CardResult chvBlocked = 0x8010006C;
 } // namespace cardresult
+
+// What a reader shows now, as SCardGetStatusChange reports it.
+struct ReaderStatus
+{
+    bool present = false; // a card is in it
+    bool exclusive = false; // another program holds the card for itself
+    bool mute = false; // the card does not answer
+    std::vector<std::uint8_t> atr; // the card's answer to reset
+};
 
 // The PC/SC resource manager and a memory-card library, call for call, with
 // their arguments and result codes. The card reader service holds two of
@@ -44,6 +63,10 @@ public:
     virtual CardResult SCardListReadersA(CardHandle context, char *buffer, std::uint32_t &length)
             = 0;
     virtual CardResult SCardReleaseContext(CardHandle context) = 0;
+    // The state of one listed reader now, without waiting.
+    virtual CardResult SCardGetStatusChangeA(CardHandle context, const char *readerName,
+                                             ReaderStatus &status)
+            = 0;
 
     virtual CardResult MCardInitialize(CardHandle scardContext, const char *readerName,
                                        CardHandle &mcardContext, std::uint32_t &version)
@@ -79,6 +102,11 @@ public:
     virtual CardResult MCardWaitForCardState(CardHandle mcardContext, std::uint32_t expectedState,
                                              std::uint32_t &state, std::uint32_t timeoutMs)
             = 0;
+
+    // Why the card that MCardConnect last called not usable could not be
+    // powered (the PC/SC result, e.g. held by another program); 0 when it
+    // was powered and only its contents did not fit.
+    virtual CardResult cardPowerResult() const { return cardresult::success; }
 };
 
 } // namespace platform

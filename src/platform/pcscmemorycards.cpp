@@ -2,6 +2,7 @@
 
 #include <winscard.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace platform::cardresult;
@@ -99,6 +100,22 @@ CardResult PcscMemoryCards::SCardReleaseContext(CardHandle context)
     return asResult(::SCardReleaseContext(context));
 }
 
+CardResult PcscMemoryCards::SCardGetStatusChangeA(CardHandle context, const char *readerName,
+                                                  platform::ReaderStatus &status)
+{
+    SCARD_READERSTATE query {};
+    query.szReader = readerName;
+    query.dwCurrentState = SCARD_STATE_UNAWARE;
+    const LONG rv = ::SCardGetStatusChange(context, 0, &query, 1);
+    if (rv != SCARD_S_SUCCESS)
+        return asResult(rv);
+    status.present = (query.dwEventState & SCARD_STATE_PRESENT) != 0;
+    status.exclusive = (query.dwEventState & SCARD_STATE_EXCLUSIVE) != 0;
+    status.mute = (query.dwEventState & SCARD_STATE_MUTE) != 0;
+    status.atr.assign(query.rgbAtr, query.rgbAtr + std::min<DWORD>(query.cbAtr, MAX_ATR_SIZE));
+    return success;
+}
+
 CardResult PcscMemoryCards::MCardInitialize(CardHandle scardContext, const char *readerName,
                                             CardHandle &mcardContext, std::uint32_t &version)
 {
@@ -156,6 +173,7 @@ CardResult PcscMemoryCards::MCardConnect(CardHandle mcardContext, std::uint32_t,
         if (rv == SCARD_E_NO_SMARTCARD || rv == SCARD_W_REMOVED_CARD)
             return asResult(rv);
         const bool powered = rv == SCARD_S_SUCCESS;
+        m_powerResult = asResult(rv);
         m_connection.emplace(mcardContext, state.eventCount, powered ? handle : 0,
                              powered ? static_cast<std::uint32_t>(protocol) : 0);
         if (powered)

@@ -28,6 +28,8 @@ public:
     platform::CardResult SCardListReadersA(platform::CardHandle context, char *buffer,
                                            std::uint32_t &length) override;
     platform::CardResult SCardReleaseContext(platform::CardHandle context) override;
+    platform::CardResult SCardGetStatusChangeA(platform::CardHandle context, const char *readerName,
+                                               platform::ReaderStatus &status) override;
 
     platform::CardResult MCardInitialize(platform::CardHandle scardContext, const char *readerName,
                                          platform::CardHandle &mcardContext,
@@ -54,6 +56,7 @@ public:
     platform::CardResult MCardWaitForCardState(platform::CardHandle mcardContext,
                                                std::uint32_t expectedState, std::uint32_t &state,
                                                std::uint32_t timeoutMs) override;
+    platform::CardResult cardPowerResult() const override { return m_powerResult; }
 
 private:
     struct Reader
@@ -106,4 +109,5 @@ private:
     std::map<platform::CardHandle, Reader> m_readers;
     std::optional<Connection> m_connection;
     platform::CardHandle m_nextHandle = 1;
+    platform::CardResult m_powerResult = platform::cardresult::success;
 };

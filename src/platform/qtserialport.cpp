@@ -11,6 +11,19 @@ QtSerialPort::QtSerialPort(IniProfile profile, QObject *parent)
 {
     connect(m_port, &QSerialPort::readyRead, this,
             [this] { Q_EMIT bytesReceived(m_port->readAll()); });
+    // An adapter unplugged takes its device with it: the port is closed, so
+    // that it can be opened again when the device comes back.
+    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        if (error != QSerialPort::ResourceError || !m_port->isOpen())
+            return;
+        diagnose();
+        m_port->close();
+    });
+}
+
+void QtSerialPort::diagnose()
+{
+    m_problem = diagnosePort(m_device, serialLockFolders(), m_port->errorString());
 }
 
 QtSerialPort::~QtSerialPort() = default;
@@ -18,14 +31,18 @@ QtSerialPort::~QtSerialPort() = default;
 bool QtSerialPort::open(int portNumber)
 {
     close();
-    m_port->setPortName(serialDeviceName(m_profile, portNumber));
+    m_device = serialDeviceName(m_profile, portNumber);
+    m_port->setPortName(m_device);
     m_port->setBaudRate(QSerialPort::Baud9600);
     m_port->setDataBits(QSerialPort::Data8);
     m_port->setParity(QSerialPort::NoParity);
     m_port->setStopBits(QSerialPort::OneStop);
     m_port->setFlowControl(QSerialPort::NoFlowControl);
-    if (!m_port->open(QIODevice::ReadWrite))
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        diagnose();
         return false;
+    }
+    m_problem = {};
     // The adapter draws its power from DTR and RTS. A pseudo-terminal has
     // no modem lines, so failing to raise them does not make the port
     // unusable.
@@ -60,7 +77,7 @@ bool QtSerialPort::write(const QByteArray &bytes)
 
 QString QtSerialPort::deviceName() const
 {
-    return m_port->portName();
+    return m_device;
 }
 
 } // namespace platform

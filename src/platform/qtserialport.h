@@ -20,13 +20,17 @@ public:
     void close() override;
     bool isOpen() const override;
     bool write(const QByteArray &bytes) override;
+    PortProblem problem() const override { return m_problem; }
 
-    // The device the last open() used; empty before the first.
-    QString deviceName() const;
+    QString deviceName() const override;
 
 private:
     IniProfile m_profile;
+    void diagnose();
+
     QSerialPort *m_port;
+    QString m_device; // as configured: QSerialPort keeps only its short name
+    PortProblem m_problem;
 };
 
 } // namespace platform

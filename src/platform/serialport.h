@@ -1,5 +1,7 @@
 #pragma once
 
+#include "readerfaults.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -24,6 +26,10 @@ public:
     // Queues the bytes for sending; false when the port is not open or
     // refuses them.
     virtual bool write(const QByteArray &bytes) = 0;
+    // Why the last open failed, or why the port closed itself since.
+    virtual PortProblem problem() const { return {}; }
+    // The device the last open() used; empty before the first.
+    virtual QString deviceName() const { return {}; }
 
 Q_SIGNALS:
     // The bytes that arrived, in order, as soon as the event loop sees them.

@@ -12,6 +12,8 @@
 #include "media/mediawriter.h"
 #include "named.h"
 #include "platform/dialogs.h"
+#include "platform/readerfaults.h"
+#include "platform/serialport.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -34,6 +36,12 @@ using platform::MsgButtons;
 using platform::MsgIcon;
 
 namespace {
+
+// A start-up warning's reason follows its fixed text as a paragraph of its own.
+QString withReason(const QString &reason)
+{
+    return reason.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + reason;
+}
 
 QString dataFile(const MachineServices &machine, const char *name)
 {
@@ -70,6 +78,7 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , Label18(named(new QLabel(QStringLiteral("Company Code :")), "Label18"))
     , lblcompanyCode(named(new QLabel, "lblcompanyCode"))
     , cmdsettings(named(new QPushButton(QStringLiteral("Settings")), "cmdsettings"))
+    , cmdReaders(named(new QPushButton(QStringLiteral("Readers")), "cmdReaders"))
     , cmdExit(named(new QPushButton(QStringLiteral("Exit")), "cmdExit"))
     , Timer1(m_cardPoll.Timer1)
     , Timer3(m_iButtonPoll.Timer3)
@@ -123,9 +132,10 @@ QWidget *Form1::buildStatusRow()
     company->addWidget(Label18);
     company->addWidget(lblcompanyCode);
     company->addStretch(1);
-    rowLayout->addLayout(company, 0, 1, 1, 2);
+    rowLayout->addLayout(company, 0, 1, 1, 3);
     rowLayout->addWidget(cmdsettings, 1, 1);
-    rowLayout->addWidget(cmdExit, 1, 2);
+    rowLayout->addWidget(cmdReaders, 1, 2);
+    rowLayout->addWidget(cmdExit, 1, 3);
     return row;
 }
 
@@ -139,6 +149,7 @@ void Form1::connectNavigation()
          {framesetup->cmdBack, frameOperator->cmdBack, frameManager->cmdBack, frameAdmin->cmdBack})
         connect(back, &QPushButton::clicked, this, &Form1::cmdBack_Click);
     connect(cmdsettings, &QPushButton::clicked, this, &Form1::cmdsettings_Click);
+    connect(cmdReaders, &QPushButton::clicked, this, &Form1::cmdReaders_Click);
     connect(cmdExit, &QPushButton::clicked, this, &Form1::cmdExit_Click);
 }
 
@@ -195,10 +206,12 @@ bool Form1::Form_Load()
     loadRegistry();
     framesetup->HideFeatures();
 
-    if (!m_noCardReader && !startCardReader())
+    // A reader that cannot be used yet is looked for by the poll.
+    const bool cardsOn = !m_noCardReader;
+    if (cardsOn && !startCardReader())
         return false;
-    m_cardPoll.setReaderInUse(!m_noCardReader);
-    if (!m_noCardReader)
+    m_cardPoll.setReaderInUse(cardsOn);
+    if (cardsOn)
         Timer1->start();
 
     m_started = true;
@@ -222,22 +235,30 @@ void Form1::openIButtonPort()
     if (m_settings.COMport < 1 || m_settings.COMport > 20)
         m_settings.COMport = 1;
     m_iButtonPortOK = m_oneWireLink.OpenPort(m_settings.COMport);
-    if (!m_iButtonPortOK)
-        m_machine.dialogs.messageBox(QStringLiteral("COM port %1 Error").arg(m_settings.COMport),
+    if (!m_iButtonPortOK) {
+        const QString reason = platform::serialPortReason(m_machine.serialPort.problem());
+        m_machine.dialogs.messageBox(QStringLiteral("COM port %1 Error").arg(m_settings.COMport)
+                                             + withReason(reason),
                                      QStringLiteral("Error"), MsgIcon::Exclamation);
-    else
-        Timer3->start();
+        tellReason(reason);
+    }
+    // A port that failed is opened again by the poll once it can be.
+    m_iButtonPoll.setPortNumber(m_settings.COMport);
+    Timer3->start();
 }
 
 // False when the reader cannot be used and the user chose to stop.
 bool Form1::startCardReader()
 {
+    QString reason;
     if (m_cardReader.initCardReader()) {
         LabelSt->setText(m_cardReader.readerName());
     } else {
+        reason = platform::cardReaderReason(m_cardReader.lastFault());
         const MsgAnswer answer = m_machine.dialogs.messageBox(
                 QStringLiteral("Card Reader In Use\r\n            OR\r\nNo Card Reader Detected\r\n"
-                               "\r\nPress OK to Continue, Cancel to Exit"),
+                               "\r\nPress OK to Continue, Cancel to Exit")
+                        + withReason(reason),
                 QStringLiteral("Warning"), MsgIcon::Exclamation, MsgButtons::OkCancel);
         if (answer != MsgAnswer::Ok) {
             m_cardReader.shutdownCardReader();
@@ -246,7 +267,17 @@ bool Form1::startCardReader()
         m_noCardReader = true;
     }
     showCardCheck(checkCards(m_cardReader, true, m_settings.IButtonON));
+    tellReason(reason);
     return true;
+}
+
+// Why a reader cannot be used, in the status line and on standard error.
+void Form1::tellReason(const QString &reason)
+{
+    if (reason.isEmpty())
+        return;
+    LabelSt->setText(reason);
+    platform::tellStandardError(reason);
 }
 
 void Form1::showOperationFrame(QWidget *frame)

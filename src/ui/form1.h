@@ -39,6 +39,7 @@ class QPushButton;
 class QStackedWidget;
 class QTimer;
 class MediaWriter;
+class FormReaders;
 
 // What the program needs of the machine, made once by main() (or a test)
 // and lent to the main window for its whole life.
@@ -114,6 +115,7 @@ public:
     QLabel *Label18;
     QLabel *lblcompanyCode;
     QPushButton *cmdsettings;
+    QPushButton *cmdReaders;
     QPushButton *cmdExit;
 
     void cmdAdmin_Click();
@@ -122,6 +124,7 @@ public:
     void cmdMgr_Click();
     void cmdBack_Click();
     void cmdsettings_Click();
+    void cmdReaders_Click();
     void cmdExit_Click();
     void cmdManager_Click();
     void cmdMakeInstallerCard_Click();
@@ -146,6 +149,7 @@ private:
     void loadRegistry();
     bool loadLanguageFile(const QString &fileName);
     bool startCardReader();
+    void tellReason(const QString &reason);
     void showCardCheck(const CardCheck &check);
     void connectMediaActions();
     void setStatus(const QString &text);
@@ -165,4 +169,5 @@ private:
     bool m_iButtonPortOK = false;
     QStackedWidget *m_operationFrames;
     QWidget *m_chartsCameFrom = nullptr; // where the charts screen's Back returns to
+    FormReaders *m_formReaders = nullptr; // made when first asked for
 };

@@ -4,10 +4,12 @@
 
 #include "form1.h"
 
+#include "formreaders.h"
 #include "framemanager.h"
 #include "frameoperator.h"
 #include "frameoptions.h"
 #include "framesetup.h"
+#include "media/readersreport.h"
 #include "platform/dialogs.h"
 
 #include <QLabel>
@@ -41,6 +43,8 @@ void Form1::setCardButtonsEnabled(bool enabled)
 void Form1::connectPolls()
 {
     connect(&m_cardPoll, &CardPoll::statusChanged, this, &Form1::setStatus);
+    connect(&m_cardPoll, &CardPoll::readerChanged, this,
+            [this] { m_noCardReader = !m_cardReader.readerReady(); });
     connect(&m_cardPoll, &CardPoll::cardButtonsEnabled, this, &Form1::setCardButtonsEnabled);
     connect(&m_cardPoll, &CardPoll::screenWanted, this, &Form1::showScreen);
     connect(&m_cardPoll, &CardPoll::setupImageRead, this, &Form1::showSetupImage);
@@ -56,6 +60,13 @@ void Form1::connectPolls()
             &FrameOperator::showOperatorCard);
 
     connect(&m_iButtonPoll, &IButtonPoll::statusChanged, this, &Form1::setStatus);
+    // The readers window, when open, follows readers coming and going.
+    const auto refreshReaders = [this] {
+        if (m_formReaders != nullptr && m_formReaders->isVisible())
+            m_formReaders->showReaders();
+    };
+    connect(&m_cardPoll, &CardPoll::readerChanged, this, refreshReaders);
+    connect(&m_iButtonPoll, &IButtonPoll::adapterChanged, this, refreshReaders);
     connect(&m_iButtonPoll, &IButtonPoll::progressChanged, this, &Form1::showProgress);
     connect(&m_iButtonPoll, &IButtonPoll::screenWanted, this, &Form1::showScreen);
     connect(&m_iButtonPoll, &IButtonPoll::iButtonLeft, frameOperator,
@@ -112,4 +123,20 @@ void Form1::showManagerIButton(std::span<const std::uint8_t> memory, const RomId
     showOperationFrame(frameManager);
     frameManager->repaint();
     m_managerMedia.saveActivityData(memory, rom, m_settings.DateFormat);
+}
+
+void Form1::cmdReaders_Click()
+{
+    if (m_formReaders == nullptr) {
+        m_formReaders = new FormReaders(
+                [this] {
+                    return readersReport({m_cardReader, m_cardPoll.readerReason(),
+                                          m_cardPoll.readerInUse(), m_oneWireLink, m_iButtonPoll,
+                                          m_settings.IButtonON});
+                },
+                this);
+    }
+    m_formReaders->showReaders();
+    m_formReaders->show();
+    m_formReaders->raise();
 }

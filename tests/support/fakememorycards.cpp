@@ -48,6 +48,19 @@ CardResult FakeMemoryCards::SCardListReadersA(CardHandle context, char *buffer,
     return success;
 }
 
+CardResult FakeMemoryCards::SCardGetStatusChangeA(CardHandle context, const char *readerName,
+                                                  platform::ReaderStatus &status)
+{
+    calls << QStringLiteral("SCardGetStatusChangeA(%1)").arg(QLatin1String(readerName));
+    if (!open(context))
+        return invalidHandle;
+    if (!readers.contains(readerName))
+        return unknownReader;
+    status.present = connectResult == success || connectResult == cardNotUsable;
+    status.atr = status.present ? atr : std::vector<std::uint8_t> {};
+    return success;
+}
+
 CardResult FakeMemoryCards::SCardReleaseContext(CardHandle context)
 {
     calls << QStringLiteral("SCardReleaseContext");

@@ -23,6 +23,7 @@ public:
     std::uint32_t insertions = 0; // the reader's count of cards put in and taken out
     platform::CardResult attributeResult = platform::cardresult::success;
     std::uint32_t cardTypeAttribute = 0;
+    std::vector<std::uint8_t> atr; // of the card in the reader
     platform::CardResult memoryResult = platform::cardresult::success;
     platform::CardResult writeResult = platform::cardresult::success; // reads still work
     bool writesLost = false; // writes answer success and change nothing, as on a worn chip
@@ -42,6 +43,8 @@ public:
     platform::CardResult SCardListReadersA(platform::CardHandle context, char *buffer,
                                            std::uint32_t &length) override;
     platform::CardResult SCardReleaseContext(platform::CardHandle context) override;
+    platform::CardResult SCardGetStatusChangeA(platform::CardHandle context, const char *readerName,
+                                               platform::ReaderStatus &status) override;
     platform::CardResult MCardInitialize(platform::CardHandle scardContext, const char *readerName,
                                          platform::CardHandle &mcardContext,
                                          std::uint32_t &version) override;

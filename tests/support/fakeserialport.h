@@ -10,6 +10,7 @@ class FakeSerialPort final : public platform::SerialPort
 {
 public:
     bool opens = true;
+    platform::PortProblem failure; // why opening fails while !opens
     QList<int> openedPorts;
 
     bool open(int portNumber) override
@@ -21,6 +22,10 @@ public:
     void close() override { m_open = false; }
     bool isOpen() const override { return m_open; }
     bool write(const QByteArray &) override { return m_open; }
+    platform::PortProblem problem() const override
+    {
+        return m_open ? platform::PortProblem {} : failure;
+    }
 
 private:
     bool m_open = false;
