@@ -5,6 +5,7 @@
 #include "platform/readerfaults.h"
 #include "support/fakememorycards.h"
 #include "support/fakeserialport.h"
+#include "support/formharness.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
 #include "ui/form1.h"
@@ -21,30 +22,6 @@
 
 using namespace Qt::StringLiterals;
 using platform::MsgIcon;
-
-namespace {
-
-// A main window over a temporary data folder, with scripted dialogs.
-struct Harness
-{
-    explicit Harness(const QString &folder)
-        : machine {folder, dialogs, random, cards, cards, serialPort}
-        , form(machine)
-    {
-        cards.readers = {"Virtual Reader 0"};
-    }
-
-    QString file(const char *name) const { return machine.dataFolder + u'/' + QLatin1String(name); }
-
-    ScriptedDialogs dialogs;
-    RandomSource random {1};
-    FakeMemoryCards cards;
-    FakeSerialPort serialPort;
-    MachineServices machine;
-    Form1 form;
-};
-
-} // namespace
 
 class TestReadersWindow : public QObject
 {
