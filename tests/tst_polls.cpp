@@ -12,6 +12,7 @@
 #include "platform/qtserialport.h"
 #include "platform/randomsource.h"
 #include "platform/readerfaults.h"
+#include "platform/readerwatch.h"
 #include "registry/registry.h"
 #include "support/fakememorycards.h"
 #include "support/scripteddialogs.h"
@@ -128,6 +129,18 @@ struct Polls
     QStringList events;
 };
 
+// A reader watch the test speaks for.
+class ToldWatch final : public platform::ReaderWatch
+{
+public:
+    void start() override { started = true; }
+    bool watching() const override { return live; }
+    void tell() { Q_EMIT changed(); }
+
+    bool started = false;
+    bool live = true;
+};
+
 // The first bytes of an image of the given kind, with or without the
 // format marker, and 77 at address 47 to tell it by.
 QByteArray image(quint8 kind, bool marked = true)
@@ -161,6 +174,8 @@ private Q_SLOTS:
     void partReadIButtonShowsNothing();
     void readerPluggedInWhileRunningIsUsed();
     void stoppedServiceIsReconnected();
+    void watchedReaderIsAskedOnlyAfterAChange();
+    void watchedMissingReaderIsLookedForWhenTold();
     void closedPortIsOpenedAgain();
 };
 
@@ -354,6 +369,67 @@ void TestPolls::stoppedServiceIsReconnected()
     QVERIFY(p.reader.readerReady());
     QCOMPARE(p.events, QStringList({u"status Reader"_s, u"status No card inserted"_s,
                                     u"buttons off"_s, u"card left"_s}));
+}
+
+void TestPolls::watchedReaderIsAskedOnlyAfterAChange()
+{
+    Polls p;
+    ToldWatch watch;
+    p.cardPoll.setReaderWatch(&watch);
+    p.cardPoll.setReaderInUse(true);
+    QVERIFY(watch.started);
+    p.cardPoll.Timer1_Timer(); // the first look: an empty reader
+    p.cards.calls.clear();
+    p.insertCard(card8K, image(0xA1));
+    p.cardPoll.Timer1_Timer();
+    QVERIFY(p.cards.calls.isEmpty());
+
+    watch.tell();
+    p.cardPoll.Timer1_Timer();
+    QVERIFY(p.events.contains(u"status 64K Setup Smart Card"_s));
+
+    // Written meanwhile: looked at again with no change in the reader.
+    p.cards.calls.clear();
+    p.cardPoll.resume(true);
+    p.cardPoll.Timer1_Timer();
+    QVERIFY(!p.cards.calls.isEmpty());
+
+    // Told while another action holds the media: looked at after it.
+    p.events.clear();
+    p.removeCard();
+    watch.tell();
+    {
+        const MediaSession::Hold hold = p.session.tryHold();
+        p.cardPoll.Timer1_Timer();
+    }
+    p.cardPoll.Timer1_Timer();
+    QCOMPARE(p.events,
+             QStringList({u"status No card inserted"_s, u"buttons off"_s, u"card left"_s}));
+
+    // A watch that lost the service leaves the looking to every tick.
+    p.cards.calls.clear();
+    watch.live = false;
+    p.cardPoll.Timer1_Timer();
+    QVERIFY(!p.cards.calls.isEmpty());
+}
+
+void TestPolls::watchedMissingReaderIsLookedForWhenTold()
+{
+    Polls p;
+    ToldWatch watch;
+    p.cardPoll.setReaderWatch(&watch);
+    p.reader.shutdownCardReader();
+    p.cards.readers.clear();
+    p.cardPoll.Timer1_Timer();
+    p.cards.calls.clear();
+    p.cardPoll.Timer1_Timer();
+    QVERIFY(p.cards.calls.isEmpty());
+
+    p.cards.readers = {"Reader"};
+    watch.tell();
+    p.cardPoll.Timer1_Timer();
+    QVERIFY(p.reader.readerReady());
+    QVERIFY(p.events.contains(u"status Reader"_s));
 }
 
 void TestPolls::closedPortIsOpenedAgain()

@@ -1,6 +1,7 @@
 #include "commandline.h"
 #include "platform/datafolder.h"
 #include "platform/pcscmemorycards.h"
+#include "platform/pcscreaderwatch.h"
 #include "platform/qtserialport.h"
 #include "platform/randomsource.h"
 #include "platform/terminationsignals.h"
@@ -38,7 +39,9 @@ int main(int argc, char *argv[])
     PcscMemoryCards memoryCards;
     platform::QtSerialPort serialPort(
             IniProfile(QDir(dataFolder).filePath(QStringLiteral("Tarnell.ini"))));
-    MachineServices machine {dataFolder, dialogs, random, memoryCards, memoryCards, serialPort};
+    platform::PcscReaderWatch readerWatch;
+    MachineServices machine {dataFolder,  dialogs,    random,      memoryCards,
+                             memoryCards, serialPort, &readerWatch};
     Form1 form(machine);
     dialogs.setParentWindow(&form);
     if (!form.Form_Load())

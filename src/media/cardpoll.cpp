@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "platform/medium.h"
 #include "platform/readerfaults.h"
+#include "platform/readerwatch.h"
 #include "registry/registry.h"
 
 #include <algorithm>
@@ -69,6 +70,25 @@ CardPoll::CardPoll(CardReader &reader, OperatorCards &operatorCards,
     connect(Timer1, &QTimer::timeout, this, &CardPoll::Timer1_Timer);
 }
 
+void CardPoll::setReaderWatch(platform::ReaderWatch *watch)
+{
+    m_watch = watch;
+    connect(watch, &platform::ReaderWatch::changed, this, [this] { m_changeTold = true; });
+}
+
+void CardPoll::setReaderInUse(bool inUse)
+{
+    m_readerInUse = inUse;
+    if (inUse && m_watch != nullptr)
+        m_watch->start();
+}
+
+void CardPoll::lookAgainIn(int ms)
+{
+    Timer1->setInterval(ms);
+    m_changeTold = true;
+}
+
 void CardPoll::pause()
 {
     Timer1->stop();
@@ -78,8 +98,18 @@ void CardPoll::resume(bool cardWritten)
 {
     if (m_readerInUse)
         Timer1->start();
-    if (cardWritten)
+    if (cardWritten) {
         m_operatorState.cardInserted = false;
+        m_changeTold = true;
+    }
+}
+
+// Asked before any look, so that a change told during the look is looked at
+// by the next tick.
+bool CardPoll::nothingToLookAt()
+{
+    const bool told = std::exchange(m_changeTold, false);
+    return !told && m_settled && m_watch != nullptr && m_watch->watching();
 }
 
 bool CardPoll::readerUsable()
@@ -88,6 +118,8 @@ bool CardPoll::readerUsable()
         return true;
     Timer1->setInterval(readerSearchMs);
     if (!m_reader.restartCardReader()) {
+        // No reader at all: plugging one in is a change the watch tells.
+        m_settled = m_reader.lastFault() == platform::cardresult::noReadersAvailable;
         tellReason(platform::cardReaderReason(m_reader.lastFault()));
         return false;
     }
@@ -146,13 +178,17 @@ void CardPoll::Timer1_Timer()
 {
     // While another action runs, a card put in waits for the tick after it.
     const MediaSession::Hold hold = m_session.tryHold();
-    if (!hold || !readerUsable() || !cardChanged())
+    if (!hold || nothingToLookAt())
+        return;
+    m_settled = false;
+    if (!readerUsable() || !cardChanged())
         return;
     const int state = m_reader.connectCard() ? m_reader.cardType() : -1;
     if (!m_reader.readerReady()) {
         readerGone();
         return;
     }
+    m_settled = state >= 0;
     // Said once when the reader changes, not at every tick: the status line
     // and the panel may be telling about an I-Button meanwhile.
     const bool newState = std::exchange(m_cardState, state) != state;

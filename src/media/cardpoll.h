@@ -16,7 +16,8 @@ class Registry;
 struct OperatorCardState;
 namespace platform {
 class Dialogs;
-}
+class ReaderWatch;
+} // namespace platform
 
 // The screens a medium brings up.
 enum class Screen { Options, Setup, Operator, Manager };
@@ -40,7 +41,7 @@ public:
     void Timer1_Timer();
 
     // Without a reader in use the poll stays off.
-    void setReaderInUse(bool inUse) { m_readerInUse = inUse; }
+    void setReaderInUse(bool inUse);
     bool readerInUse() const { return m_readerInUse; }
     // With the I-Button reader on too, the texts name both media.
     void setIButtonOn(bool on) { m_iButtonOn = on; }
@@ -55,7 +56,11 @@ public:
     void pause();
     void resume(bool cardWritten);
     // The next look comes after ms milliseconds, e.g. once a transfer is over.
-    void lookAgainIn(int ms) { Timer1->setInterval(ms); }
+    void lookAgainIn(int ms);
+
+    // While the watch is watching, a tick that has nothing new to look at
+    // leaves the smart-card service alone.
+    void setReaderWatch(platform::ReaderWatch *watch);
 
     // Why the reader cannot be used now; empty while it can.
     const QString &readerReason() const { return m_readerReason; }
@@ -82,6 +87,7 @@ Q_SIGNALS:
     void operatorCardDecoded();
 
 private:
+    bool nothingToLookAt();
     bool readerUsable();
     void readerGone();
     void tellReason(const QString &reason);
@@ -107,4 +113,9 @@ private:
     // The reader's insertion count of the card the poll handled last.
     std::uint32_t m_handledInsertion = 0;
     QString m_readerReason;
+    platform::ReaderWatch *m_watch = nullptr;
+    // The watch told a change the poll has not looked at yet.
+    bool m_changeTold = true;
+    // The last look found what only a change in the readers can alter.
+    bool m_settled = false;
 };

@@ -85,6 +85,8 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , m_operationFrames(named(new QStackedWidget, "operationFrames"))
 {
     setObjectName(QStringLiteral("Form1"));
+    if (machine.readerWatch != nullptr)
+        m_cardPoll.setReaderWatch(machine.readerWatch);
     for (QWidget *frame :
          {static_cast<QWidget *>(frameOptions), static_cast<QWidget *>(framesetup),
           static_cast<QWidget *>(frameOperator), static_cast<QWidget *>(frameManager),

@@ -24,6 +24,7 @@ namespace platform {
 class Dialogs;
 class MemoryCardLibrary;
 class SerialPort;
+class ReaderWatch;
 } // namespace platform
 class RandomSource;
 class FrameOptions;
@@ -52,6 +53,9 @@ struct MachineServices
     platform::MemoryCardLibrary &scmCards;
     platform::MemoryCardLibrary &chipdriveCards;
     platform::SerialPort &serialPort; // the I-Button adapter's
+    // Tells the card poll when the readers change; without it the poll
+    // asks the service at every tick.
+    platform::ReaderWatch *readerWatch = nullptr;
 };
 
 // The main window: one operation frame at a time, with the status frame,
