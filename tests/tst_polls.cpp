@@ -167,6 +167,7 @@ private Q_SLOTS:
     void cardBringsUpWhatFitsIt_data();
     void cardBringsUpWhatFitsIt();
     void readerStatesAreSaidOnce();
+    void readerErrorSaysWhy();
     void heldSessionLeavesCardForNextTick();
     void iButtonBringsUpWhatFitsIt_data();
     void iButtonBringsUpWhatFitsIt();
@@ -241,6 +242,18 @@ void TestPolls::readerStatesAreSaidOnce()
     told.cardPoll.noteCardState(0);
     told.cardPoll.Timer1_Timer();
     QVERIFY(told.events.isEmpty());
+}
+
+void TestPolls::readerErrorSaysWhy()
+{
+    Polls p;
+    p.insertCard(card8K, image(0xA1));
+    p.cards.attributeResult = platform::cardresult::unresponsiveCard;
+    p.cardPoll.Timer1_Timer();
+    p.cardPoll.Timer1_Timer();
+    const QString why = platform::cardReaderReason(platform::cardresult::unresponsiveCard);
+    QCOMPARE(p.events,
+             QStringList({u"status Card Reader Error"_s, u"buttons off"_s, u"status "_s + why}));
 }
 
 void TestPolls::heldSessionLeavesCardForNextTick()

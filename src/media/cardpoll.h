@@ -62,6 +62,9 @@ public:
     // leaves the smart-card service alone.
     void setReaderWatch(platform::ReaderWatch *watch);
 
+    // Another already told why the reader cannot be used: the poll says it
+    // again only once it changes.
+    void noteReason(const QString &reason) { m_readerReason = reason; }
     // Why the reader cannot be used now; empty while it can.
     const QString &readerReason() const { return m_readerReason; }
 

@@ -154,8 +154,11 @@ bool CardReader::connectCard()
         return true;
     }
     std::int32_t attribute = 0;
-    if (getCardAttrib(hMCard, cardTypeAttribute, attribute) != success)
+    if (const CardResult asked = getCardAttrib(hMCard, cardTypeAttribute, attribute);
+        asked != success) {
+        m_fault = asked;
         return false;
+    }
     std::uint32_t state = 0;
     if (waitForCardState(state) == success)
         m_insertion = state >> 16;

@@ -40,6 +40,9 @@ public:
     void setPortNumber(int portNumber) { m_portNumber = portNumber; }
     // The ROM of the I-Button read last, for the readers window.
     const std::optional<RomId> &lastIButton() const { return m_lastIButton; }
+    // Another already told why the adapter cannot be used: the poll says
+    // it again only once it changes.
+    void noteReason(const QString &reason) { m_adapterReason = reason; }
     // Why the adapter cannot be used now; empty while it can.
     const QString &adapterReason() const { return m_adapterReason; }
 

@@ -243,6 +243,7 @@ void Form1::openIButtonPort()
                                              + withReason(reason),
                                      QStringLiteral("Error"), MsgIcon::Exclamation);
         tellReason(reason);
+        m_iButtonPoll.noteReason(reason);
     }
     // A port that failed is opened again by the poll once it can be.
     m_iButtonPoll.setPortNumber(m_settings.COMport);
@@ -270,6 +271,7 @@ bool Form1::startCardReader()
     }
     showCardCheck(checkCards(m_cardReader, true, m_settings.IButtonON));
     tellReason(reason);
+    m_cardPoll.noteReason(reason);
     return true;
 }
 
