@@ -126,6 +126,8 @@ bool CardPoll::readerUsable()
     Timer1->setInterval(idlePollMs);
     m_cardState = -2;
     m_operatorState.cardInserted = false;
+    // A card seen before the reader was lost is not watched as if still in.
+    m_reader.forgetCard();
     tellReason({});
     Q_EMIT statusChanged(m_reader.readerName());
     Q_EMIT readerChanged();
@@ -135,6 +137,7 @@ bool CardPoll::readerUsable()
 // The reader or its service went away: the next ticks look for it.
 void CardPoll::readerGone()
 {
+    Timer1->setInterval(readerSearchMs);
     m_cardState = -2;
     m_operatorState.cardInserted = false;
     Q_EMIT cardButtonsEnabled(false);
