@@ -31,13 +31,18 @@ bool writeHistory(const QString &path, const Registry &registry)
         return false;
     const QDate first(2024, 1, 1);
     QByteArray block;
+    QByteArray unitLines; // not kept
+    activity::Record record;
     activity::ExportLines lines(registry, false);
     for (int i = 0; i < events; ++i) {
         const QDate day = first.addDays(i / (events / 365 + 1));
         const activity::Event event {1 + i % 15, (i / 7) % 24,
                                      i % 60,     {day.day(), day.month(), day.year() % 100},
                                      i % 1000,   i % 50 - 10};
-        lines.appendSiteLine(block, event, 1 + i % units);
+        record.unit = 1 + i % units;
+        record.events = {event};
+        lines.appendRecord(block, unitLines, record);
+        unitLines.clear();
         if (block.size() > (1 << 20)) {
             file.write(block);
             block.clear();

@@ -218,10 +218,12 @@ void TestActivity::writesExportLines()
     QFETCH(QString, siteLine);
     Fixture f;
     ExportLines lines(f.registry, usDates);
+    Record record;
+    record.unit = 12;
+    record.events = {event};
     QByteArray site;
     QByteArray unit;
-    lines.appendSiteLine(site, event, 12);
-    lines.appendUnitLine(unit, event);
+    lines.appendRecord(site, unit, record);
     QCOMPARE(QString::fromUtf8(site), siteLine);
     QCOMPARE(QString::fromUtf8(unit), siteLine.sliced(siteLine.indexOf(u"1,") + 2));
 }

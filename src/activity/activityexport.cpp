@@ -5,43 +5,80 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace activity {
 
+// Writes a line straight into the file's buffer, which the caller has made
+// long enough: the formatting is the whole cost of an export, so nothing is
+// built apart and copied.
+class LineWriter
+{
+public:
+    explicit LineWriter(char *at)
+        : m_at(at)
+    { }
+    char *end() const { return m_at; }
+
+    void put(char c) { *m_at++ = c; }
+    template<std::size_t N>
+    void put(const char (&text)[N])
+    {
+        std::memcpy(m_at, text, N - 1);
+        m_at += N - 1;
+    }
+    void put(const QByteArray &bytes)
+    {
+        std::memcpy(m_at, bytes.constData(), std::size_t(bytes.size()));
+        m_at += bytes.size();
+    }
+    void number(qint64 value) { m_at = std::to_chars(m_at, m_at + maxDigits, value).ptr; }
+    // At least two digits, as the unit's clock and calendar are shown.
+    void twoDigits(int value)
+    {
+        if (value < 0 || value > 99) {
+            number(value);
+            return;
+        }
+        m_at[0] = char('0' + value / 10);
+        m_at[1] = char('0' + value % 10);
+        m_at += 2;
+    }
+    // A number between spaces, a negative one with its sign in place of the
+    // first.
+    void printed(qint64 value)
+    {
+        if (value >= 0)
+            put(' ');
+        number(value);
+        put(' ');
+    }
+
+    static constexpr int maxDigits = 20;
+
+private:
+    char *m_at;
+};
+
 namespace {
 
-void appendNumber(std::string &out, qint64 value)
-{
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
+// The bytes a line takes at most besides its names and text: seven numbers
+// with their spaces and signs, a date, a time and the separators.
+constexpr qsizetype maxFixedLength = 7 * (LineWriter::maxDigits + 2) + 64;
 
-// At least two digits, as the unit's clock and calendar are shown.
-void appendTwoDigits(std::string &out, int value)
+// Room for one more line of at most length bytes at the end of out, growing
+// it by half again or more so that appending stays linear.
+char *roomFor(QByteArray &out, qsizetype length)
 {
-    if (value >= 0 && value < 10)
-        out += '0';
-    appendNumber(out, value);
-}
-
-// A number between spaces, a negative one with its sign in place of the first.
-void appendPrinted(std::string &out, qint64 value)
-{
-    if (value >= 0)
-        out += ' ';
-    appendNumber(out, value);
-    out += ' ';
-}
-
-void appendBytes(std::string &out, const QByteArray &bytes)
-{
-    out.append(bytes.constData(), std::size_t(bytes.size()));
+    const qsizetype used = out.size();
+    if (out.capacity() < used + length)
+        out.reserve(std::max(used + length, out.capacity() + out.capacity() / 2));
+    out.resize(used + length);
+    return out.data() + used;
 }
 
 QString appendToFile(const QString &path, const QByteArray &text)
@@ -82,58 +119,61 @@ ExportLines::ExportLines(const Registry &registry, bool usDates)
     , m_usDates(usDates)
 { }
 
-void ExportLines::appendSiteLine(QByteArray &out, const Event &event, int unit)
+void ExportLines::appendRecord(QByteArray &siteLines, QByteArray &unitLines, const Record &record)
 {
-    // A line is put together in a reused buffer and appended in one piece:
-    // small appends to the file's buffer would cost more than the formatting.
-    m_line.clear();
-    appendPrinted(m_line, unit);
-    m_line += ',';
-    appendBytes(m_line, unitName(unit));
-    m_line += ',';
-    appendFields(event);
-    out.append(m_line.data(), qsizetype(m_line.size()));
+    const QByteArray &name = unitName(record.unit);
+    for (const Event &event : record.events) {
+        const QByteArray &eventText = text(event);
+        const QByteArray *card = usesCard(event.code) ? &cardName(event.value) : nullptr;
+        const qsizetype length = maxFixedLength + eventText.size() + (card ? card->size() : 0);
+
+        LineWriter site(roomFor(siteLines, length + name.size()));
+        site.printed(record.unit);
+        site.put(',');
+        site.put(name);
+        site.put(',');
+        writeFields(site, event, eventText, card);
+        siteLines.truncate(site.end() - siteLines.constData());
+
+        LineWriter unit(roomFor(unitLines, length));
+        writeFields(unit, event, eventText, card);
+        unitLines.truncate(unit.end() - unitLines.constData());
+    }
 }
 
-void ExportLines::appendUnitLine(QByteArray &out, const Event &event)
+void ExportLines::writeDate(LineWriter &line, const PackedDate &date) const
 {
-    m_line.clear();
-    appendFields(event);
-    out.append(m_line.data(), qsizetype(m_line.size()));
-}
-
-void ExportLines::appendDate(const PackedDate &date)
-{
-    appendTwoDigits(m_line, m_usDates ? date.month : date.day);
-    m_line += '/';
-    appendTwoDigits(m_line, m_usDates ? date.day : date.month);
-    m_line += '/';
-    appendTwoDigits(m_line, date.year);
+    line.twoDigits(m_usDates ? date.month : date.day);
+    line.put('/');
+    line.twoDigits(m_usDates ? date.day : date.month);
+    line.put('/');
+    line.twoDigits(date.year);
 }
 
 // Fields 3 to 9 of a site file line, and the line's end.
-void ExportLines::appendFields(const Event &event)
+void ExportLines::writeFields(LineWriter &line, const Event &event, const QByteArray &eventText,
+                              const QByteArray *cardName) const
 {
-    const bool card = usesCard(event.code);
+    const bool card = cardName != nullptr;
     const bool keepsValue = card || event.code == 14;
     const bool keepsCount = card || event.code == 2 || event.code == 11;
-    appendDate(event.date);
-    m_line += "  ,";
-    appendTwoDigits(m_line, event.hour);
-    m_line += ':';
-    appendTwoDigits(m_line, event.minute);
-    m_line += "    ,";
-    appendPrinted(m_line, event.code);
-    m_line += ',';
-    appendPrinted(m_line, keepsValue ? event.value : 0);
-    m_line += ',';
-    appendBytes(m_line, text(event));
-    m_line += ',';
+    writeDate(line, event.date);
+    line.put("  ,");
+    line.twoDigits(event.hour);
+    line.put(':');
+    line.twoDigits(event.minute);
+    line.put("    ,");
+    line.printed(event.code);
+    line.put(',');
+    line.printed(keepsValue ? event.value : 0);
+    line.put(',');
+    line.put(eventText);
+    line.put(',');
     if (card)
-        appendBytes(m_line, cardName(event.value));
-    m_line += ',';
-    appendPrinted(m_line, keepsCount ? event.signedValue : 0);
-    m_line += "\r\n";
+        line.put(*cardName);
+    line.put(',');
+    line.printed(keepsCount ? event.signedValue : 0);
+    line.put("\r\n");
 }
 
 const QByteArray &ExportLines::cardName(int number)
@@ -178,10 +218,7 @@ QList<ExportError> writeActivityRecords(const QList<Record> &records, const Regi
     for (const Record &record : records) {
         const std::size_t site = fileFor(siteFile(dataFolder, record.site));
         const std::size_t unit = fileFor(unitFile(dataFolder, record.unit));
-        for (const Event &event : record.events) {
-            format.appendSiteLine(files[site].lines, event, record.unit);
-            format.appendUnitLine(files[unit].lines, event);
-        }
+        format.appendRecord(files[site].lines, files[unit].lines, record);
     }
     QList<ExportError> errors;
     for (const FileLines &file : files) {

@@ -7,11 +7,11 @@
 #include <QList>
 #include <QString>
 
-#include <string>
-
 class Registry;
 
 namespace activity {
+
+class LineWriter;
 
 // The export files of a site and of a unit in the data folder.
 QString siteFile(const QString &dataFolder, int site);
@@ -26,12 +26,13 @@ class ExportLines
 public:
     ExportLines(const Registry &registry, bool usDates);
 
-    void appendSiteLine(QByteArray &out, const Event &event, int unit);
-    void appendUnitLine(QByteArray &out, const Event &event);
+    // The lines of the record's events, to its site's file and its unit's.
+    void appendRecord(QByteArray &siteLines, QByteArray &unitLines, const Record &record);
 
 private:
-    void appendFields(const Event &event);
-    void appendDate(const PackedDate &date);
+    void writeFields(LineWriter &line, const Event &event, const QByteArray &eventText,
+                     const QByteArray *cardName) const;
+    void writeDate(LineWriter &line, const PackedDate &date) const;
     const QByteArray &cardName(int number);
     const QByteArray &unitName(int number);
     const QByteArray &text(const Event &event);
@@ -41,7 +42,6 @@ private:
     QHash<int, QByteArray> m_cardNames;
     QHash<int, QByteArray> m_unitNames;
     QHash<qint64, QByteArray> m_texts;
-    std::string m_line;
 };
 
 // A file the export could not append to, and why.
