@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <vector>
+#include <deque>
 
 namespace activity {
 
@@ -70,36 +70,97 @@ namespace {
 // with their spaces and signs, a date, a time and the separators.
 constexpr qsizetype maxFixedLength = 7 * (LineWriter::maxDigits + 2) + 64;
 
-// Room for one more line of at most length bytes at the end of out, growing
-// it by half again or more so that appending stays linear.
-char *roomFor(QByteArray &out, qsizetype length)
+// The free end of a buffer, written through a pointer: the buffer's size is
+// only brought up to date when it must grow and when the writing is over.
+class BufferEnd
 {
-    const qsizetype used = out.size();
-    if (out.capacity() < used + length)
-        out.reserve(std::max(used + length, out.capacity() + out.capacity() / 2));
-    out.resize(used + length);
-    return out.data() + used;
-}
+public:
+    explicit BufferEnd(QByteArray &buffer)
+        : m_buffer(buffer)
+        , m_used(buffer.size())
+    {
+        buffer.resize(buffer.capacity());
+    }
+    ~BufferEnd() { m_buffer.truncate(m_used); }
+    BufferEnd(const BufferEnd &) = delete;
+    BufferEnd &operator=(const BufferEnd &) = delete;
 
-QString appendToFile(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::Append | QIODevice::Unbuffered))
-        return file.errorString();
-    const qint64 before = file.size();
-    errno = 0;
-    if (file.write(text) == text.size())
-        return {};
-    QString reason = errno ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
-    file.resize(before);
-    return reason;
-}
+    // Room for length more bytes, growing by half again or more so that
+    // appending stays linear.
+    char *room(qsizetype length)
+    {
+        if (m_buffer.size() - m_used < length) {
+            m_buffer.truncate(m_used);
+            m_buffer.reserve(std::max(m_used + length, m_buffer.capacity() * 3 / 2));
+            m_buffer.resize(m_buffer.capacity());
+        }
+        return m_buffer.data() + m_used;
+    }
+    void wrote(const char *end) { m_used = end - m_buffer.constData(); }
 
-// The lines meant for one file, gathered over the whole export.
-struct FileLines
+private:
+    QByteArray &m_buffer;
+    qsizetype m_used;
+};
+
+// One file of an export: opened once, appended to a piece at a time as its
+// lines gather, so that the buffer stays small and warm, and closed at the
+// end. A piece that fails undoes the whole append, and the file takes no more.
+class ExportFile
 {
-    QString path;
-    QByteArray lines;
+public:
+    explicit ExportFile(const QString &path)
+        : m_file(path)
+    {
+        m_lines.reserve(pieceSize * 2);
+    }
+
+    QByteArray &lines() { return m_lines; }
+    void writeIfFull()
+    {
+        if (m_lines.size() >= pieceSize)
+            writePiece();
+    }
+    // Why the append failed; empty when it was done.
+    QString finish()
+    {
+        writePiece();
+        m_file.close();
+        return m_reason;
+    }
+    QString path() const { return m_file.fileName(); }
+
+private:
+    static constexpr qsizetype pieceSize = 64 * 1024;
+
+    void writePiece()
+    {
+        if (m_reason.isEmpty() && open()) {
+            errno = 0;
+            if (m_file.write(m_lines) != m_lines.size()) {
+                m_reason = errno ? QString::fromLocal8Bit(std::strerror(errno))
+                                 : m_file.errorString();
+                m_file.resize(m_before);
+            }
+        }
+        m_lines.resize(0);
+    }
+    bool open()
+    {
+        if (m_file.isOpen())
+            return true;
+        if (!m_file.open(QIODevice::Append | QIODevice::Unbuffered)) {
+            m_reason = m_file.errorString();
+            return false;
+        }
+        m_before = m_file.size();
+        return true;
+    }
+
+    QFile m_file;
+    QByteArray m_lines;
+    qint64 m_before = 0;
+    QString m_reason;
 };
 
 } // namespace
@@ -121,23 +182,33 @@ ExportLines::ExportLines(const Registry &registry, bool usDates)
 
 void ExportLines::appendRecord(QByteArray &siteLines, QByteArray &unitLines, const Record &record)
 {
-    const QByteArray &name = unitName(record.unit);
+    // A site line is the unit's number and name, then the unit line: the
+    // fields are written once and copied.
+    QByteArray prefix(LineWriter::maxDigits + 3 + unitName(record.unit).size(), Qt::Uninitialized);
+    LineWriter start(prefix.data());
+    start.printed(record.unit);
+    start.put(',');
+    start.put(unitName(record.unit));
+    start.put(',');
+    prefix.truncate(start.end() - prefix.constData());
+
+    BufferEnd siteEnd(siteLines);
+    BufferEnd unitEnd(unitLines);
     for (const Event &event : record.events) {
         const QByteArray &eventText = text(event);
         const QByteArray *card = usesCard(event.code) ? &cardName(event.value) : nullptr;
         const qsizetype length = maxFixedLength + eventText.size() + (card ? card->size() : 0);
 
-        LineWriter site(roomFor(siteLines, length + name.size()));
-        site.printed(record.unit);
-        site.put(',');
-        site.put(name);
-        site.put(',');
+        LineWriter site(siteEnd.room(prefix.size() + length));
+        site.put(prefix);
+        const char *fields = site.end();
         writeFields(site, event, eventText, card);
-        siteLines.truncate(site.end() - siteLines.constData());
+        siteEnd.wrote(site.end());
 
-        LineWriter unit(roomFor(unitLines, length));
-        writeFields(unit, event, eventText, card);
-        unitLines.truncate(unit.end() - unitLines.constData());
+        const auto fieldsLength = std::size_t(site.end() - fields);
+        char *unit = unitEnd.room(qsizetype(fieldsLength));
+        std::memcpy(unit, fields, fieldsLength);
+        unitEnd.wrote(unit + fieldsLength);
     }
 }
 
@@ -192,39 +263,48 @@ const QByteArray &ExportLines::unitName(int number)
     return *found;
 }
 
+// Events of a kind often repeat their value, so the text of the last one
+// of each kind is kept at hand before the table of all of them.
 const QByteArray &ExportLines::text(const Event &event)
 {
     const qint64 key = qint64(event.code) << 32 | quint32(event.value);
+    LastText &last = m_lastTexts[std::size_t(event.code) % m_lastTexts.size()];
+    if (last.key == key)
+        return last.text;
     auto found = m_texts.constFind(key);
     if (found == m_texts.constEnd())
         found = m_texts.insert(key, exportText(event).toUtf8());
-    return *found;
+    last = {key, *found};
+    return last.text;
 }
 
 QList<ExportError> writeActivityRecords(const QList<Record> &records, const Registry &registry,
                                         bool usDates, const QString &dataFolder)
 {
-    ExportLines format(registry, usDates);
-    std::vector<FileLines> files;
-    QHash<QString, std::size_t> fileIndex;
-    auto fileFor = [&](const QString &path) {
-        auto found = fileIndex.constFind(path);
+    std::deque<ExportFile> files;
+    QHash<qint64, ExportFile *> fileIndex;
+    auto fileFor = [&](bool site, int number) {
+        const qint64 key = qint64(site) << 32 | quint32(number);
+        auto found = fileIndex.constFind(key);
         if (found == fileIndex.constEnd()) {
-            found = fileIndex.insert(path, files.size());
-            files.push_back({path, {}});
+            files.emplace_back(site ? siteFile(dataFolder, number) : unitFile(dataFolder, number));
+            found = fileIndex.insert(key, &files.back());
         }
         return *found;
     };
+    ExportLines format(registry, usDates);
     for (const Record &record : records) {
-        const std::size_t site = fileFor(siteFile(dataFolder, record.site));
-        const std::size_t unit = fileFor(unitFile(dataFolder, record.unit));
-        format.appendRecord(files[site].lines, files[unit].lines, record);
+        ExportFile *site = fileFor(true, record.site);
+        ExportFile *unit = fileFor(false, record.unit);
+        format.appendRecord(site->lines(), unit->lines(), record);
+        site->writeIfFull();
+        unit->writeIfFull();
     }
     QList<ExportError> errors;
-    for (const FileLines &file : files) {
-        const QString reason = appendToFile(file.path, file.lines);
+    for (ExportFile &file : files) {
+        const QString reason = file.finish();
         if (!reason.isEmpty())
-            errors.append({file.path, reason});
+            errors.append({file.path(), reason});
     }
     return errors;
 }

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+
 class Registry;
 
 namespace activity {
@@ -42,6 +44,12 @@ private:
     QHash<int, QByteArray> m_cardNames;
     QHash<int, QByteArray> m_unitNames;
     QHash<qint64, QByteArray> m_texts;
+    struct LastText
+    {
+        qint64 key = -1;
+        QByteArray text;
+    };
+    std::array<LastText, 16> m_lastTexts;
 };
 
 // A file the export could not append to, and why.
