@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void findsReachableRecords_data();
     void findsReachableRecords();
     void exportsRecordsAndUndoesFailedAppends();
+    void failureAfterAPieceUndoesTheWholeAppend();
     void fullCardExportIsByteForByteAsBefore_data();
     void fullCardExportIsByteForByteAsBefore();
     void navigatesRecords();
@@ -288,6 +290,37 @@ void TestActivity::exportsRecordsAndUndoesFailedAppends()
     QCOMPARE(errors.size(), 1);
     QCOMPARE(errors[0].file, siteFile(f.dir.path(), 512));
     QVERIFY(!errors[0].reason.isEmpty());
+}
+
+// A file too long to be written in one piece: a failure after some pieces
+// went out takes them back too, and the other files are written whole.
+void TestActivity::failureAfterAPieceUndoesTheWholeAppend()
+{
+    Fixture f;
+    const QList<Record> records = reachableRecords(fullManagerCard(), 32768);
+    QVERIFY(writeActivityRecords(records, f.registry, false, f.dir.path()).isEmpty());
+    QTemporaryDir partly;
+    const QByteArray earlier = "earlier\r\n";
+    writeFile(siteFile(partly.path(), 512), earlier);
+    constexpr qint64 limit = 80'000; // more than one piece
+    QList<ExportError> errors;
+    {
+        const FileSizeLimit full(limit);
+        errors = writeActivityRecords(records, f.registry, false, partly.path());
+    }
+    QStringList failed;
+    for (const ExportError &error : std::as_const(errors))
+        failed << QFileInfo(error.file).fileName();
+    QVERIFY(failed.contains(u"site7.csv"_s)); // 100 KB: its first piece went out
+
+    const QDir whole(f.dir.path());
+    for (const QString &name : whole.entryList(QDir::Files)) {
+        const QByteArray before = name == u"site512.csv"_s ? earlier : QByteArray();
+        const QByteArray after = before + readFile(whole.filePath(name));
+        QCOMPARE(failed.contains(name), after.size() > limit);
+        QCOMPARE(readFile(QDir(partly.path()).filePath(name)),
+                 failed.contains(name) ? before : after);
+    }
 }
 
 void TestActivity::fullCardExportIsByteForByteAsBefore_data()
