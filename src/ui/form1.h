@@ -176,6 +176,8 @@ private:
     void tellOperatorFrame();
     void tellAdminFrame();
     void showCaptionsOn(QWidget &frame);
+    void showStartCaptionsOn(QWidget &frame);
+    void showLaterCaptionsOn(QWidget &frame);
     void showCardButtons();
     void followRegistryLoads();
 

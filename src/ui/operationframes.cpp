@@ -65,17 +65,22 @@ void Form1::followRegistryLoads()
     connect(&m_registry, &Registry::unitsLoaded, this, [this] { m_told.unitsLoaded = true; });
 }
 
+// Each screen is told in the order start-up tells the screens: settings,
+// captions, the registry's tables, the setup features, then what came
+// after start-up. Order matters: some controls change their captions when
+// their neighbours change.
 void Form1::tellSetupFrame()
 {
     Framesetup &setup = *m_frames.setup;
+    if (m_told.setupFeatures)
+        setup.cmdWrite[1]->setVisible(m_settings.ReadSetup);
+    showStartCaptionsOn(setup);
     if (m_told.sitesLoaded)
         setup.showSites();
-    if (m_told.setupFeatures) {
-        setup.cmdWrite[1]->setVisible(m_settings.ReadSetup);
+    if (m_told.setupFeatures)
         setup.HideFeatures();
-    }
     showCardButtons();
-    showCaptionsOn(setup);
+    showLaterCaptionsOn(setup);
 }
 
 void Form1::tellOperatorFrame()
@@ -83,13 +88,14 @@ void Form1::tellOperatorFrame()
     FrameOperator &screen = *m_frames.operatorFrame;
     if (m_told.readerSettings)
         screen.followSettings(m_settings.CompanyCode, m_settings.IButtonON);
+    showStartCaptionsOn(screen);
     if (m_told.sitesLoaded)
         screen.showSites();
     // Every load at start-up and on the way to this screen shows the first
     // operator.
     if (m_told.cardsLoaded)
         screen.showFirstCard(true);
-    showCaptionsOn(screen);
+    showLaterCaptionsOn(screen);
 }
 
 void Form1::tellAdminFrame()
@@ -97,6 +103,7 @@ void Form1::tellAdminFrame()
     FrameAdmin &admin = *m_frames.admin;
     if (m_told.readerSettings)
         admin.followIButtonSetting(m_settings.IButtonON);
+    showStartCaptionsOn(admin);
     if (m_told.sitesLoaded)
         admin.showSites();
     // As for the operator screen; the way here loads the tables anew too.
@@ -104,18 +111,29 @@ void Form1::tellAdminFrame()
         admin.showCards(true);
     if (m_told.unitsLoaded)
         admin.showUnits();
-    showCaptionsOn(admin);
+    showLaterCaptionsOn(admin);
+}
+
+void Form1::showCaptionsOn(QWidget &frame)
+{
+    showStartCaptionsOn(frame);
+    showLaterCaptionsOn(frame);
 }
 
 // The captions as start-up left them: the readers', then the language's
-// over them; and the readers' again once the settings were saved.
-void Form1::showCaptionsOn(QWidget &frame)
+// over them.
+void Form1::showStartCaptionsOn(QWidget &frame)
 {
     if (m_told.captions == ScreensTold::Captions::None)
         return;
     updateCaptions(frame, m_settings.CardON, m_settings.IButtonON);
     if (m_language.languageLoaded)
         LoadControlLanguage(frame, m_language);
+}
+
+// The readers' captions again once the settings were saved after start-up.
+void Form1::showLaterCaptionsOn(QWidget &frame)
+{
     if (m_told.captions == ScreensTold::Captions::Readers)
         updateCaptions(frame, m_settings.CardON, m_settings.IButtonON);
 }
