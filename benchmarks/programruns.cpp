@@ -132,7 +132,12 @@ double median(QList<double> values)
 
 void printFigure(const char *name, double ours, double anchor, const char *unit, int decimals)
 {
-    std::printf("%s: ours %.*f %s, anchor %.*f %s, ratio %.2f\n", name, decimals, ours, unit,
-                decimals, anchor, unit, anchor > 0 ? ours / anchor : 0.0);
+    // An anchor below what can be measured (no clock tick of CPU time) has
+    // no ratio to it unless ours has none either.
+    const QByteArray ratio = anchor > 0 ? QByteArray::number(ours / anchor, 'f', 2)
+                             : ours > 0 ? QByteArray("inf")
+                                        : QByteArray("1.00");
+    std::printf("%s: ours %.*f %s, anchor %.*f %s, ratio %s\n", name, decimals, ours, unit,
+                decimals, anchor, unit, ratio.constData());
     std::fflush(stdout);
 }
