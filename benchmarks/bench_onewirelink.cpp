@@ -121,8 +121,14 @@ Run readAllBlocks(const QTemporaryDir &folder, bool throttled)
         run.ok = link.OWreset() && link.OWreadblock(block * OneWireLink::blockSize, image);
     run.seconds = double(clock.nsecsElapsed()) / 1e9;
     run.cpu = cpuSeconds() - cpuBefore;
-    // Each send's bytes cross the line one after the other, and its last
-    // answer byte follows the last byte sent.
+    // The line-rate minimum of this read:
+    //   t_min = (B + E) * 10 bits / 9600 baud
+    // B: the bytes the read put on the line (each 10 bits at 8N1: start,
+    // eight data bits, stop); E: the exchanges it waited on. The adapter
+    // answers each byte as it takes it, so the answers overlap the sending,
+    // but the last answer of an exchange comes one byte time after its last
+    // byte, and only then can the next exchange start. Per block here: a
+    // reset (2 bytes), the read (37), a reset (2): B = 41, E = 3.
     run.lineMinimum = double((port.written + port.writes) * Ds2480Emulator::byteTimeNs) / 1e9;
 
     for (int address = 0; address < 8192 && run.ok; ++address)
@@ -164,6 +170,12 @@ int main(int argc, char *argv[])
         out << ", CPU " << QString::number(run.cpu, 'f', 3) << " s ("
             << QString::number(run.cpu / run.seconds * 100, 'f', 1) << " % of the time)"
             << Qt::endl;
+        // At the line rate a real adapter keeps: how close the link comes to
+        // the least time the line allows.
+        if (throttled)
+            out << "ibutton read: ours " << QString::number(run.seconds, 'f', 2) << " s, anchor "
+                << QString::number(run.lineMinimum, 'f', 2) << " s, ratio "
+                << QString::number(run.seconds / run.lineMinimum, 'f', 2) << Qt::endl;
     }
     return 0;
 }

@@ -133,16 +133,16 @@ void TestBothReaders::iButtonPanelStaysOpenWithNoCard()
     QTest::qWait(1500);
     p.form.Timer1->stop();
     p.form.Timer3->stop();
-    QVERIFY(p.form.frameOperator->FrameCard->isVisibleTo(p.form.frameOperator));
-    QVERIFY(p.form.frameOperator->cmdAddIbutton->isVisibleTo(p.form.frameOperator));
+    QVERIFY(p.form.frameOperator()->FrameCard->isVisibleTo(p.form.frameOperator()));
+    QVERIFY(p.form.frameOperator()->cmdAddIbutton->isVisibleTo(p.form.frameOperator()));
     QCOMPARE(p.status(), u"S/No I-Button: 00000000012C (300)"_s);
-    QVERIFY(p.form.framesetup->cmdWrite[0]->isEnabled());
-    QVERIFY(!p.form.framesetup->cmdRead->isEnabled()); // it needs a card
+    QVERIFY(p.form.framesetup()->cmdWrite[0]->isEnabled());
+    QVERIFY(!p.form.framesetup()->cmdRead->isEnabled()); // it needs a card
 
     // Once the I-Button goes, its panel closes and the status says so.
     p.adapter.remove();
     p.form.Timer3_Timer();
-    QVERIFY(!p.form.frameOperator->FrameCard->isVisibleTo(p.form.frameOperator));
+    QVERIFY(!p.form.frameOperator()->FrameCard->isVisibleTo(p.form.frameOperator()));
     QCOMPARE(p.status(), u"No card or I-Button inserted"_s);
 }
 
@@ -156,10 +156,10 @@ void TestBothReaders::setupIButtonIsWrittenWithNoCard()
     setup::UnitSettings settings;
     settings.filter = u"66"_s;
     const Bytes expected = p.setupImage(settings, imagekind::setupIButton);
-    p.form.framesetup->setValues(settings);
-    QVERIFY(p.form.framesetup->cmdWrite[0]->isEnabled());
+    p.form.framesetup()->setValues(settings);
+    QVERIFY(p.form.framesetup()->cmdWrite[0]->isEnabled());
     expect(p.dialogs, programmeIButton);
-    QTest::mouseClick(p.form.framesetup->cmdWrite[0], Qt::LeftButton);
+    QTest::mouseClick(p.form.framesetup()->cmdWrite[0], Qt::LeftButton);
     QVERIFY(p.dialogs.allAnswered());
     QCOMPARE(firstBytes(button.memory, 512), expected);
 }
@@ -182,7 +182,7 @@ void TestBothReaders::cardInsertedDuringIButtonRead()
     expect(p.dialogs, clearIButton);
     p.form.Timer3_Timer();
     QVERIFY(p.dialogs.allAnswered());
-    QCOMPARE(p.shown(), p.form.frameManager);
+    QCOMPARE(p.shown(), p.form.frameManager());
     QCOMPARE(readFile(p.dir.filePath(u"unit7.csv"_s)).count("\r\n"), 1);
     QCOMPARE(firstBytes(button.memory, 256), clearedHeader(iButtonImage));
     QCOMPARE(firstBytes(card->memory(), 512), cardImage);
@@ -190,7 +190,7 @@ void TestBothReaders::cardInsertedDuringIButtonRead()
     // The card's turn comes after the I-Button's action.
     p.form.Timer1_Timer();
     QCOMPARE(p.status(), u"256K Setup Smart Card"_s);
-    QCOMPARE(p.form.framesetup->values(), settings);
+    QCOMPARE(p.form.framesetup()->values(), settings);
 }
 
 void TestBothReaders::cardInsertedDuringIButtonWrite()
@@ -204,10 +204,10 @@ void TestBothReaders::cardInsertedDuringIButtonWrite()
     setup::UnitSettings settings;
     settings.filter = u"55"_s;
     const Bytes expected = p.setupImage(settings, imagekind::setupIButton);
-    p.form.framesetup->setValues(settings);
+    p.form.framesetup()->setValues(settings);
     expect(p.dialogs, programmeIButton);
     tickCardPollFromEventLoop(p);
-    p.form.mediaWriter->cmdWrite_Click(0, p.form.framesetup->values());
+    p.form.mediaWriter->cmdWrite_Click(0, p.form.framesetup()->values());
     QVERIFY(p.dialogs.allAnswered());
     QCOMPARE(firstBytes(button.memory, 512), expected);
 }
@@ -290,11 +290,11 @@ void TestBothReaders::cardSwappedDuringQuestion()
     } else if (action == u"setup") {
         p.form.Timer1_Timer();
         expectSwapDuring(p.dialogs, programmeCard, swap, changedCard);
-        QTest::mouseClick(p.form.framesetup->cmdWrite[0], Qt::LeftButton);
+        QTest::mouseClick(p.form.framesetup()->cmdWrite[0], Qt::LeftButton);
     } else {
         p.dialogs.expectMessage(u"Blank Card"_s, u"Card"_s, MsgIcon::None);
         p.form.Timer1_Timer();
-        FrameOperator *screen = p.form.frameOperator;
+        FrameOperator *screen = p.form.frameOperator();
         screen->txtName->setText(u"Ann"_s);
         const bool programme = action == u"programme";
         expectSwapDuring(p.dialogs, programme ? programmeCard : blankCard, swap, changedCard);
@@ -336,7 +336,7 @@ void TestBothReaders::iButtonSwappedDuringQuestion()
     } else {
         p.form.Timer3_Timer();
         expectSwapDuring(p.dialogs, programmeIButton, swap, changedIButton);
-        QTest::mouseClick(p.form.framesetup->cmdWrite[0], Qt::LeftButton);
+        QTest::mouseClick(p.form.framesetup()->cmdWrite[0], Qt::LeftButton);
     }
     QVERIFY(p.dialogs.allAnswered());
     QCOMPARE(first.memory, image);
@@ -365,7 +365,7 @@ void TestBothReaders::cardInsertedDuringUnitDialog()
     Program p;
     writeFile(p.dir.filePath(u"UnitList.txt"_s), "Gents 1, 7 \r\nLadies 2, 8 \r\n");
     p.form.cmdAdmin_Click();
-    FrameAdmin *admin = p.form.frameAdmin;
+    FrameAdmin *admin = p.form.frameAdmin();
     admin->cmbUnits->setCurrentIndex(1);
     admin->cmbUnits_Click();
     QTest::mouseClick(admin->cmdEditUnit, Qt::LeftButton);

@@ -418,20 +418,20 @@ void TestCardDevice::startupReportsInsertedCard()
     QVERIFY(form.Form_Load());
     QCOMPARE(form.LabelSt->text(), u"256K I2C smart card"_s);
     QVERIFY(!form.noCardReader());
-    QVERIFY(form.framesetup->cmdRead->isEnabled());
+    QVERIFY(form.framesetup()->cmdRead->isEnabled());
 
     // A setup card read onto the setup screen.
     setup::UnitSettings written;
     written.filter = u"77"_s;
     written.days[2].nightStart = 5;
-    form.framesetup->setValues(written);
-    form.framesetup->encodeMemory();
+    form.framesetup()->setValues(written);
+    form.framesetup()->encodeMemory();
     card->setMemory(
             0, Bytes(form.memoryImage().bytes.begin(), form.memoryImage().bytes.begin() + 512));
-    form.framesetup->setValues({});
+    form.framesetup()->setValues({});
     form.mediaWriter->cmdRead_Click();
     QCOMPARE(form.LabelSt->text(), u"Card Read Complete"_s);
-    QCOMPARE(form.framesetup->values(), written);
+    QCOMPARE(form.framesetup()->values(), written);
     form.close();
 }
 

@@ -71,17 +71,17 @@ void TestDrills::cardPulledAtEachWrite()
     const auto card = p.insert(Kind::I2c, 32768, p.setupImage({}, imagekind::setupCard));
     QVERIFY(card);
     p.form.Timer1_Timer(); // the card, seen by the poll
-    QVERIFY(p.form.framesetup->cmdWrite[0]->isEnabled());
+    QVERIFY(p.form.framesetup()->cmdWrite[0]->isEnabled());
     card->pullAfterWrites(writes, moment);
     p.dialogs.expectMessage(u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
                             MsgButtons::OkCancel);
     p.dialogs.expectMessage(error, u"Error"_s, MsgIcon::Exclamation, MsgButtons::OkCancel);
     if (action == u"setup")
-        p.form.mediaWriter->cmdWrite_Click(0, p.form.framesetup->values());
+        p.form.mediaWriter->cmdWrite_Click(0, p.form.framesetup()->values());
     else if (action == u"read setup")
-        p.form.mediaWriter->cmdWrite_Click(1, p.form.framesetup->values());
+        p.form.mediaWriter->cmdWrite_Click(1, p.form.framesetup()->values());
     else if (action == u"installer")
-        p.form.mediaWriter->writeInstallerCard(p.form.framesetup->values(), 0, u"5"_s);
+        p.form.mediaWriter->writeInstallerCard(p.form.framesetup()->values(), 0, u"5"_s);
     else
         p.form.mediaWriter->cmdManager_Click({0, false, false, false});
     QVERIFY(p.dialogs.allAnswered());
@@ -176,11 +176,11 @@ void pullOperatorCard(Program &p)
 // message that follows: success, or the error expected.
 void programOperator(Program &p, const QString &name, const QString &outcome, MsgIcon icon)
 {
-    p.form.frameOperator->txtName->setText(name);
+    p.form.frameOperator()->txtName->setText(name);
     p.dialogs.expectMessage(u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
                             MsgButtons::OkCancel);
     p.dialogs.expectMessage(outcome, icon == MsgIcon::None ? u"Card"_s : u"Error"_s, icon);
-    p.form.frameOperator->cmdPgm->click();
+    p.form.frameOperator()->cmdPgm->click();
     QVERIFY(p.dialogs.allAnswered());
 }
 
@@ -236,9 +236,9 @@ void TestDrills::operatorCardPulledAtEachWrite()
         p.dialogs.expectMessage(u"Blank this Card ?"_s, u"Please Confirm"_s, MsgIcon::Question,
                                 MsgButtons::YesNo, MsgAnswer::Yes);
         p.dialogs.expectMessage(error, u"Error"_s, MsgIcon::Critical);
-        p.form.frameOperator->cmdBlank->click();
+        p.form.frameOperator()->cmdBlank->click();
     } else {
-        p.form.frameOperator->chkClockIn->toggle();
+        p.form.frameOperator()->chkClockIn->toggle();
         programOperator(p, u"Bea"_s, error, MsgIcon::Critical);
     }
     QVERIFY(p.dialogs.allAnswered());
@@ -289,12 +289,12 @@ void TestDrills::iButtonLeavesAtEachByte()
         p.dialogs.expectMessage(u"Programme I-button ?"_s, u"Confirm"_s, MsgIcon::None,
                                 MsgButtons::OkCancel);
         p.dialogs.expectMessage(u"Error writing I-Button"_s, u"Error"_s, MsgIcon::Exclamation);
-        QVERIFY(p.form.framesetup->cmdWrite[0]->isEnabled());
+        QVERIFY(p.form.framesetup()->cmdWrite[0]->isEnabled());
         p.form.Timer3->start(); // paused for the write, then polling again
         if (action == u"setup")
-            p.form.mediaWriter->cmdWrite_Click(0, p.form.framesetup->values());
+            p.form.mediaWriter->cmdWrite_Click(0, p.form.framesetup()->values());
         else if (action == u"read setup")
-            p.form.mediaWriter->cmdWrite_Click(1, p.form.framesetup->values());
+            p.form.mediaWriter->cmdWrite_Click(1, p.form.framesetup()->values());
         else
             p.form.mediaWriter->cmdManager_Click({0, false, false, false});
         QVERIFY2(p.dialogs.allAnswered(), qPrintable(QString::number(busBytes)));

@@ -191,9 +191,9 @@ void TestForm1::chartsReturnWhereOpened()
     QCOMPARE(openedFrom->objectName(), opener);
 
     QTest::mouseClick(openedFrom->findChild<QPushButton *>(u"cmdCharts"_s), Qt::LeftButton);
-    QCOMPARE(h.form.visibleOperationFrame(), h.form.frameCharts);
+    QCOMPARE(h.form.visibleOperationFrame(), h.form.frameCharts());
     QVERIFY(h.form.frameStatus->isVisible());
-    QTest::mouseClick(h.form.frameCharts->cmdBack, Qt::LeftButton);
+    QTest::mouseClick(h.form.frameCharts()->cmdBack, Qt::LeftButton);
     QCOMPARE(h.form.visibleOperationFrame(), openedFrom);
 }
 

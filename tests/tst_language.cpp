@@ -7,6 +7,7 @@
 #include "ui/captions.h"
 #include "ui/form1.h"
 #include "ui/formconfigure.h"
+#include "ui/frameadmin.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -45,6 +46,17 @@ QString caption(QWidget &window, const QString &name)
             return label->text();
     }
     return u"<missing>"_s;
+}
+
+// The screens other than the main options are made when first opened:
+// opened after start-up, they carry the captions start-up gave.
+void openEveryScreen(Form1 &form)
+{
+    form.framesetup();
+    form.frameOperator();
+    form.frameManager();
+    form.frameAdmin();
+    form.frameCharts();
 }
 
 // The main window started over a data folder with the given settings.
@@ -87,6 +99,8 @@ private Q_SLOTS:
     void everyListedControlExists();
     void missingFileWarnsAndKeepsEnglish();
     void saveSettingsRestoresReaderCaptions();
+    void screenOpenedLateHasCaptionsOfItsTime_data();
+    void screenOpenedLateHasCaptionsOfItsTime();
 };
 
 void TestLanguage::readsTextLines_data()
@@ -195,6 +209,7 @@ void TestLanguage::captionsFollowReaders()
     QFETCH(QByteArray, readers);
     Started s(readers);
     QVERIFY(s.ok);
+    openEveryScreen(s.form);
     QTEST(caption(s.form, u"LabelMainTitle"_s), "mainTitle");
     QTEST(caption(s.form, u"cmdRead"_s), "readButton");
     QTEST(caption(s.form, u"Label12_8"_s), "cardLabel");
@@ -209,6 +224,7 @@ void TestLanguage::languageFileReachesScreens()
     }
     Started s("IButtonON=True\nLanguageFile=french.lng\n"_ba, utf16File(file));
     QVERIFY(s.ok);
+    openEveryScreen(s.form);
     QCOMPARE(caption(s.form, u"FrameTimings"_s), u"T1"_s);
     QCOMPARE(caption(s.form, u"LblDay_6"_s), u"T42"_s);
     QCOMPARE(caption(s.form, u"cmdsettings"_s), u"T118"_s); // listed twice: the later wins
@@ -226,6 +242,7 @@ void TestLanguage::languageFileReachesScreens()
 void TestLanguage::everyListedControlExists()
 {
     Started s("IButtonON=True\n"_ba);
+    openEveryScreen(s.form);
     QStringList missing;
     for (const auto &[index, name] : controlLanguageTable()) {
         if (caption(s.form, QLatin1String(name)) == u"<missing>"_s)
@@ -254,6 +271,7 @@ void TestLanguage::missingFileWarnsAndKeepsEnglish()
     Form1 form(machine);
     QVERIFY(form.Form_Load());
     QVERIFY(!form.language().languageLoaded);
+    form.framesetup();
     QCOMPARE(caption(form, u"FrameTimings"_s), u"Operating Modes"_s);
     QVERIFY(!QFile::exists(dir.filePath(u"none.lng"_s)));
 }
@@ -268,6 +286,42 @@ void TestLanguage::saveSettingsRestoresReaderCaptions()
     dialog->CheckCard->setChecked(true);
     QTest::mouseClick(dialog->CommandSave, Qt::LeftButton);
     QCOMPARE(caption(s.form, u"cmdMgr"_s), u"Display Manager Card/I-button Data"_s);
+}
+
+// A screen made after start-up shows what it would have shown had it been
+// made with the window: the language's caption over the readers', until a
+// save of the settings puts the readers' back.
+void TestLanguage::screenOpenedLateHasCaptionsOfItsTime_data()
+{
+    QTest::addColumn<bool>("saveSettings");
+    QTest::addColumn<bool>("openedBeforeSave");
+    QTest::addColumn<QString>("managerButton");
+    QTest::newRow("opened after start-up") << false << false << u"Gérer"_s;
+    QTest::newRow("opened after a save")
+            << true << false << u"Create/Clear Manager Card/I-Button"_s;
+    QTest::newRow("opened before a save")
+            << true << true << u"Create/Clear Manager Card/I-Button"_s;
+}
+
+void TestLanguage::screenOpenedLateHasCaptionsOfItsTime()
+{
+    QFETCH(bool, saveSettings);
+    QFETCH(bool, openedBeforeSave);
+    Started s("IButtonON=True\nLanguageFile=french.lng\n"_ba,
+              utf16File(u"91,english,Gérer\r\n2,english,Décompte\r\n"_s));
+    QVERIFY(s.ok);
+    if (openedBeforeSave)
+        s.form.frameAdmin();
+    if (saveSettings) {
+        s.form.cmdsettings_Click();
+        auto *dialog = s.form.findChild<FormConfigure *>();
+        dialog->CheckCard->setChecked(true);
+        QTest::mouseClick(dialog->CommandSave, Qt::LeftButton);
+    }
+    QTEST(s.form.frameAdmin()->cmdManager->text(), "managerButton");
+    // Only in the language's table: the file's text whatever came after.
+    s.form.framesetup();
+    QCOMPARE(caption(s.form, u"chkCountdown"_s), u"Décompte"_s);
 }
 
 QTEST_MAIN(TestLanguage)

@@ -69,9 +69,9 @@ void TestPolling::setupCardIsShownOnce()
     QVERIFY(card);
     p.form.Timer1_Timer();
     QCOMPARE(p.status(), u"64K Setup Smart Card"_s);
-    QCOMPARE(p.shown(), p.form.framesetup);
-    QCOMPARE(p.form.framesetup->values(), settings);
-    QVERIFY(p.form.framesetup->cmdWrite[0]->isEnabled());
+    QCOMPARE(p.shown(), p.form.framesetup());
+    QCOMPARE(p.form.framesetup()->values(), settings);
+    QVERIFY(p.form.framesetup()->cmdWrite[0]->isEnabled());
     QCOMPARE(p.dialogs.beeps(), 1);
     const int apdus = card->apduCount();
     p.form.Timer1_Timer(); // left in the reader: nothing more happens
@@ -139,10 +139,10 @@ void TestPolling::managerCardsAreReadAndExported()
     p.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
                             MsgIcon::None, MsgButtons::YesNo, MsgAnswer::No);
     p.form.Timer1_Timer();
-    QCOMPARE(p.shown(), p.form.frameManager);
-    QCOMPARE(p.form.frameManager->image()[capacity - 1], 0x99);
+    QCOMPARE(p.shown(), p.form.frameManager());
+    QCOMPARE(p.form.frameManager()->image()[capacity - 1], 0x99);
     QVERIFY(p.status().endsWith(u" Manager's Smart Card"_s));
-    QCOMPARE(p.form.frameManager->txtActivity->toPlainText(),
+    QCOMPARE(p.form.frameManager()->txtActivity->toPlainText(),
              u"05/03/24 09:15  Footfall Count  4021\n"_s);
     QVERIFY(readFile(p.dir.filePath(u"site1234.csv"_s))
                     .startsWith(" 7 ,Gents 1,05/03/24  ,09:15    , 14 , 4021 "));
@@ -156,10 +156,10 @@ void TestPolling::blankOperatorCardOpensNewOperator()
     p.dialogs.expectMessage(u"Blank Card"_s, u"Card"_s, MsgIcon::None);
     p.form.Timer1_Timer();
     QCOMPARE(p.status(), u"SLE4442 smart card"_s);
-    QCOMPARE(p.shown(), p.form.frameOperator);
-    QVERIFY(p.form.frameOperator->FrameCard->isVisibleTo(p.form.frameOperator));
-    QCOMPARE(p.form.frameOperator->FrameCard->title(), u"Add New Card"_s);
-    QVERIFY(p.form.frameOperator->chkReset->isChecked());
+    QCOMPARE(p.shown(), p.form.frameOperator());
+    QVERIFY(p.form.frameOperator()->FrameCard->isVisibleTo(p.form.frameOperator()));
+    QCOMPARE(p.form.frameOperator()->FrameCard->title(), u"Add New Card"_s);
+    QVERIFY(p.form.frameOperator()->chkReset->isChecked());
     QVERIFY(!p.form.operatorState().existingCard);
     p.form.Timer1_Timer(); // the same card is handled once
 }
@@ -173,7 +173,7 @@ void TestPolling::removingCardClosesPanel()
     QVERIFY(p.slot.pull());
     p.form.Timer1_Timer();
     QCOMPARE(p.status(), u"No card or I-Button inserted"_s);
-    QVERIFY(!p.form.frameOperator->FrameCard->isVisibleTo(p.form.frameOperator));
+    QVERIFY(!p.form.frameOperator()->FrameCard->isVisibleTo(p.form.frameOperator()));
     QVERIFY(!p.form.operatorState().cardInserted);
 }
 
@@ -187,7 +187,7 @@ void TestPolling::writtenCardIsLeftAlone()
     p.dialogs.expectMessage(u"Programme Smart Card ?"_s, u"Confirm"_s, MsgIcon::None,
                             MsgButtons::OkCancel);
     p.dialogs.expectMessage(u"Smart Card Programmed OK"_s, u"Card"_s, MsgIcon::None);
-    QTest::mouseClick(p.form.framesetup->cmdWrite[0], Qt::LeftButton);
+    QTest::mouseClick(p.form.framesetup()->cmdWrite[0], Qt::LeftButton);
     QCOMPARE(p.status(), u"Card Write Complete"_s);
     QCOMPARE(card->memory()[0], imagekind::setupCard);
     QVERIFY(p.form.Timer1->isActive());
@@ -208,14 +208,14 @@ void TestPolling::identityIButtonIsHandledOnce()
     p.dialogs.expectMessage(u"I-Button not in database"_s, u"Warning"_s, MsgIcon::Information);
     p.form.Timer3_Timer();
     QCOMPARE(p.status(), u"S/No I-Button: 00000000012C (300)"_s);
-    QCOMPARE(p.shown(), p.form.frameOperator);
-    QCOMPARE(p.form.frameOperator->lblNameCode->text(), u"300"_s);
+    QCOMPARE(p.shown(), p.form.frameOperator());
+    QCOMPARE(p.form.frameOperator()->lblNameCode->text(), u"300"_s);
     p.form.Timer3_Timer(); // held on: handled once
     p.form.Timer3_Timer();
     p.adapter.remove();
     p.form.Timer3_Timer();
     QCOMPARE(p.status(), u"No card or I-Button inserted"_s);
-    QVERIFY(!p.form.frameOperator->FrameCard->isVisibleTo(p.form.frameOperator));
+    QVERIFY(!p.form.frameOperator()->FrameCard->isVisibleTo(p.form.frameOperator()));
 }
 
 void TestPolling::setupIButtonIsDecoded()
@@ -230,8 +230,8 @@ void TestPolling::setupIButtonIsDecoded()
     p.adapter.clearReceived();
     p.form.Timer3_Timer();
     QCOMPARE(p.status(), u"Memory I-Button: 665544332211"_s);
-    QCOMPARE(p.shown(), p.form.framesetup);
-    QCOMPARE(p.form.framesetup->values(), settings);
+    QCOMPARE(p.shown(), p.form.framesetup());
+    QCOMPARE(p.form.framesetup()->values(), settings);
     QCOMPARE(p.adapter.received().count("\xCC\xF0"), 16); // 16 block reads
 }
 
@@ -246,7 +246,7 @@ void TestPolling::managerIButtonIsExported()
     p.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the I-Button?"_s, u"Complete"_s,
                             MsgIcon::None, MsgButtons::YesNo, MsgAnswer::No);
     p.form.Timer3_Timer();
-    QCOMPARE(p.shown(), p.form.frameManager);
+    QCOMPARE(p.shown(), p.form.frameManager());
     QCOMPARE(p.adapter.received().count("\xCC\xF0"), 256);
     QVERIFY(readFile(p.dir.filePath(u"unit7.csv"_s)).startsWith("05/03/24  ,09:15    , 14 "));
 }
@@ -260,7 +260,7 @@ void TestPolling::otherMemoryIButtonShowsSerial()
     p.form.cmdAdmin_Click();
     p.form.Timer3_Timer();
     QCOMPARE(p.status(), u"Memory I-Button: 665544332211"_s);
-    QCOMPARE(p.shown(), p.form.frameAdmin);
+    QCOMPARE(p.shown(), p.form.frameAdmin());
 }
 
 QTEST_MAIN(TestPolling)

@@ -5,6 +5,7 @@
 #include "platform/qtserialport.h"
 #include "platform/randomsource.h"
 #include "platform/terminationsignals.h"
+#include "startupmark.h"
 #include "ui/form1.h"
 #include "ui/qtdialogs.h"
 
@@ -49,6 +50,7 @@ int main(int argc, char *argv[])
     QObject::connect(&terminationSignals, &platform::TerminationSignals::received, &form,
                      &QWidget::close);
     terminationSignals.start();
+    markFirstPaint(form);
     form.show();
     return QApplication::exec();
 }

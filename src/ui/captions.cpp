@@ -9,13 +9,16 @@
 
 namespace {
 
-// The main window's own control of that name; dialogs of their own (the
-// unit dialog reuses some names) are not part of it.
-QWidget *control(QWidget &mainWindow, const char *name)
+// The control of that name in the part of the main window given, the part
+// itself included; dialogs of their own (the unit dialog reuses some names)
+// are not part of it.
+QWidget *control(QWidget &part, const char *name)
 {
     const QString objectName = QLatin1String(name);
-    for (QWidget *widget : mainWindow.findChildren<QWidget *>(objectName)) {
-        if (widget->window() == &mainWindow)
+    if (part.objectName() == objectName)
+        return &part;
+    for (QWidget *widget : part.findChildren<QWidget *>(objectName)) {
+        if (widget->window() == part.window())
             return widget;
     }
     return nullptr;
@@ -79,23 +82,23 @@ void applyCharset(QWidget *widget, int charset)
 
 } // namespace
 
-void LoadControlLanguage(QWidget &mainWindow, const LanguageTexts &texts)
+void LoadControlLanguage(QWidget &part, const LanguageTexts &texts)
 {
     for (const auto &[index, name] : controlLanguageTable()) {
-        if (QWidget *widget = control(mainWindow, name)) {
+        if (QWidget *widget = control(part, name)) {
             setCaption(widget, texts.text(index));
             applyCharset(widget, texts.languageCharset);
         }
     }
 }
 
-void updateCaptions(QWidget &mainWindow, bool cardOn, bool iButtonOn)
+void updateCaptions(QWidget &part, bool cardOn, bool iButtonOn)
 {
     for (const ReaderCaption &row : readerCaptionTable()) {
         const char *caption = cardOn && iButtonOn ? row.both
                               : iButtonOn         ? row.iButtonsOnly
                                                   : row.cardsOnly;
-        if (QWidget *widget = control(mainWindow, row.control))
+        if (QWidget *widget = control(part, row.control))
             setCaption(widget, QString::fromUtf8(caption));
     }
 }

@@ -63,15 +63,6 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , m_iButtonPoll(m_oneWireLink, m_session, machine.dialogs)
     , m_managerMedia(m_registry, m_cardReader, m_oneWireLink, machine.dialogs, machine.dataFolder)
     , frameOptions(new FrameOptions)
-    , framesetup(new Framesetup(m_registry, m_memoryImage, machine.dialogs, machine.dataFolder))
-    , frameOperator(new FrameOperator(m_registry, m_operatorCards, m_operatorState, m_session,
-                                      machine.dialogs,
-                                      {0, false, applicationTitle(),
-                                       [this](const QString &defaultText, int index) {
-                                           return m_language.getText(defaultText, index);
-                                       }}))
-    , frameManager(new FrameManager(m_registry))
-    , frameAdmin(new FrameAdmin(m_registry, machine.dialogs))
     , frameStatus(named(new QGroupBox(QStringLiteral("Status")), "frameStatus"))
     , LabelSt(named(new QLabel, "LabelSt"))
     , prgProg(named(new QProgressBar, "prgProg"))
@@ -87,11 +78,7 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     if (machine.readerWatch != nullptr)
         m_cardPoll.setReaderWatch(machine.readerWatch);
-    for (QWidget *frame :
-         {static_cast<QWidget *>(frameOptions), static_cast<QWidget *>(framesetup),
-          static_cast<QWidget *>(frameOperator), static_cast<QWidget *>(frameManager),
-          static_cast<QWidget *>(frameAdmin)})
-        m_operationFrames->addWidget(frame);
+    m_operationFrames->addWidget(frameOptions);
 
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
@@ -104,9 +91,7 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     connectCharts();
     connectMediaActions();
     connectPolls();
-    connect(frameOperator, &FrameOperator::operatorListed, frameAdmin,
-            &FrameAdmin::showNewOperator);
-    connect(frameAdmin, &FrameAdmin::operatorFlagsShown, frameOperator, &FrameOperator::showFlags);
+    followRegistryLoads();
 }
 
 Form1::~Form1() = default;
@@ -147,9 +132,6 @@ void Form1::connectNavigation()
     connect(frameOptions->cmdOp, &QPushButton::clicked, this, &Form1::cmdOp_Click);
     connect(frameOptions->cmdSetup, &QPushButton::clicked, this, &Form1::cmdSetup_Click);
     connect(frameOptions->cmdMgr, &QPushButton::clicked, this, &Form1::cmdMgr_Click);
-    for (QPushButton *back :
-         {framesetup->cmdBack, frameOperator->cmdBack, frameManager->cmdBack, frameAdmin->cmdBack})
-        connect(back, &QPushButton::clicked, this, &Form1::cmdBack_Click);
     connect(cmdsettings, &QPushButton::clicked, this, &Form1::cmdsettings_Click);
     connect(cmdReaders, &QPushButton::clicked, this, &Form1::cmdReaders_Click);
     connect(cmdExit, &QPushButton::clicked, this, &Form1::cmdExit_Click);
@@ -196,7 +178,8 @@ bool Form1::Form_Load()
     if (m_noCardReader)
         LabelSt->setText(noMediumText(m_settings.IButtonON));
     // The setup screen was built with its default settings and "Gold".
-    framesetup->cmdWrite[1]->setVisible(m_settings.ReadSetup);
+    if (m_frames.setup != nullptr)
+        m_frames.setup->cmdWrite[1]->setVisible(m_settings.ReadSetup);
     lblcompanyCode->setText(QString::number(m_settings.CompanyCode));
     mediaWriter->setCompanyCode(m_settings.CompanyCode);
     updateCaptions(*this, m_settings.CardON, m_settings.IButtonON);
@@ -204,9 +187,12 @@ bool Form1::Form_Load()
     // file was read once already; its texts are applied again, not re-read.
     if (m_language.languageLoaded)
         LoadControlLanguage(*this, m_language);
+    m_told.captions = ScreensTold::Captions::Language;
     openIButtonPort();
     loadRegistry();
-    framesetup->HideFeatures();
+    if (m_frames.setup != nullptr)
+        m_frames.setup->HideFeatures();
+    m_told.setupFeatures = true;
 
     // A reader that cannot be used yet is looked for by the poll.
     const bool cardsOn = !m_noCardReader;
@@ -224,8 +210,11 @@ void Form1::followReaderSettings()
 {
     m_cardPoll.setIButtonOn(m_settings.IButtonON);
     m_iButtonPoll.setIButtonOn(m_settings.IButtonON);
-    frameOperator->followSettings(m_settings.CompanyCode, m_settings.IButtonON);
-    frameAdmin->followIButtonSetting(m_settings.IButtonON);
+    m_told.readerSettings = true;
+    if (m_frames.operatorFrame != nullptr)
+        m_frames.operatorFrame->followSettings(m_settings.CompanyCode, m_settings.IButtonON);
+    if (m_frames.admin != nullptr)
+        m_frames.admin->followIButtonSetting(m_settings.IButtonON);
 }
 
 void Form1::openIButtonPort()
@@ -316,23 +305,23 @@ void Form1::loadRegistry()
 void Form1::cmdAdmin_Click()
 {
     loadRegistry();
-    showOperationFrame(frameAdmin);
+    showOperationFrame(frameAdmin());
 }
 
 void Form1::cmdOp_Click()
 {
-    showOperationFrame(frameOperator);
-    frameOperator->cmdOp_Click();
+    showOperationFrame(frameOperator());
+    frameOperator()->cmdOp_Click();
 }
 
 void Form1::cmdSetup_Click()
 {
-    showOperationFrame(framesetup);
+    showOperationFrame(framesetup());
 }
 
 void Form1::cmdMgr_Click()
 {
-    showOperationFrame(frameManager);
+    showOperationFrame(frameManager());
 }
 
 void Form1::cmdBack_Click()
@@ -348,6 +337,7 @@ void Form1::cmdsettings_Click()
     auto *dialog = new FormConfigure(m_settings, m_profile, this);
     connect(dialog, &FormConfigure::saved, this, [this] {
         updateCaptions(*this, m_settings.CardON, m_settings.IButtonON);
+        m_told.captions = ScreensTold::Captions::Readers;
         followReaderSettings();
     });
     connect(dialog, &QDialog::finished, this, [this, dialog] {

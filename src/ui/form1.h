@@ -17,6 +17,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 #include <span>
 
 struct CardCheck;
@@ -106,12 +107,14 @@ public:
     void showOperationFrame(QWidget *frame);
     QWidget *visibleOperationFrame() const;
 
+    // The first screen is made with the window. The others are made when
+    // first needed, so that the window shows sooner and holds less.
     FrameOptions *frameOptions;
-    Framesetup *framesetup;
-    FrameOperator *frameOperator;
-    FrameManager *frameManager;
-    FrameAdmin *frameAdmin;
-    FrameCharts *frameCharts = nullptr;
+    Framesetup *framesetup();
+    FrameOperator *frameOperator();
+    FrameManager *frameManager();
+    FrameAdmin *frameAdmin();
+    FrameCharts *frameCharts();
 
     QGroupBox *frameStatus;
     QLabel *LabelSt;
@@ -167,11 +170,57 @@ private:
     void connectCharts();
     void cmdCharts_Click(QWidget *cameFrom);
 
+    // Making the screens other than the first: each one joins the frames,
+    // gets its wiring and is told what the screens made earlier were told.
+    void addOperationFrame(QWidget *frame);
+    void connectSetupFrame();
+    void connectOperatorFrame();
+    void connectAdminFrame();
+    void tellSetupFrame();
+    void tellOperatorFrame();
+    void tellAdminFrame();
+    void showCaptionsOn(QWidget &frame);
+    void showStartCaptionsOn(QWidget &frame);
+    void showLaterCaptionsOn(QWidget &frame);
+    void showCardButtons();
+    void followRegistryLoads();
+
+    // The screens made so far.
+    struct OperationFrames
+    {
+        Framesetup *setup = nullptr;
+        FrameOperator *operatorFrame = nullptr;
+        FrameManager *manager = nullptr;
+        FrameAdmin *admin = nullptr;
+        FrameCharts *charts = nullptr;
+    };
+    // What the window has told its screens so far, to tell a screen made
+    // later the same.
+    struct ScreensTold
+    {
+        // Which of the captions came last: the language's or the readers'.
+        enum class Captions { None, Language, Readers };
+        struct CardButtons
+        {
+            bool read = false;
+            bool write = false;
+        };
+        bool readerSettings = false;
+        bool setupFeatures = false; // "Make Read Setup Card" and the model's features
+        Captions captions = Captions::None;
+        std::optional<CardButtons> cardButtons;
+        bool sitesLoaded = false;
+        bool cardsLoaded = false;
+        bool unitsLoaded = false;
+    };
+
     std::unique_ptr<QLockFile> m_instanceLock;
     bool m_started = false;
     bool m_noCardReader = false;
     bool m_iButtonPortOK = false;
     QStackedWidget *m_operationFrames;
+    OperationFrames m_frames;
+    ScreensTold m_told;
     QWidget *m_chartsCameFrom = nullptr; // where the charts screen's Back returns to
     FormReaders *m_formReaders = nullptr; // made when first asked for
 };

@@ -81,6 +81,11 @@ public:
     // The I-Button setting decides how deletions are worded.
     void followIButtonSetting(bool iButtonON) { m_iButtonON = iButtonON; }
 
+    // The tables' lists as the registry holds them; also on every load.
+    void showCards(bool overWrite);
+    void showSites();
+    void showUnits();
+
 Q_SIGNALS:
     // The unit dialog has closed after OK; the operator screen refreshes.
     void unitDialogDone();
@@ -88,9 +93,6 @@ Q_SIGNALS:
     void operatorFlagsShown(qint32 flagBits);
 
 private:
-    void showCards(bool overWrite);
-    void showSites();
-    void showUnits();
     void openUnitDialog(const QString &caption, const QString &name, const QString &number);
     void closeUnitDialog();
     int editedUnitSlot() const;

@@ -95,17 +95,20 @@ public:
     // The option ticks of the operator selected on the administration screen.
     void showFlags(qint32 flagBits);
 
+    // The site list and the first operator as the registry holds them;
+    // also on every load of the tables.
+    void showSites();
+    void showFirstCard(bool overWrite);
+
 Q_SIGNALS:
     // A name was added to the card table; the operator list shows and
     // selects it.
     void operatorListed(const QString &name);
 
 private:
-    void showSites();
     // The caption of the number in the panel, and what a screen reader says
     // the number is.
     void showNumberCaption(const QString &caption, const QString &description);
-    void showFirstCard(bool overWrite);
     OperatorPanel panelValues() const;
 
     void openPanelFor(Medium medium);

@@ -139,6 +139,9 @@ public:
     QGroupBox *FrameSMSmessages;
     std::array<QLineEdit *, setup::messageCount> txtMessage;
 
+    // The site list as the registry holds it; also on every load of it.
+    void showSites();
+
 private:
     QWidget *buildConfigurationTab();
     QWidget *buildSmsTab();
@@ -150,7 +153,6 @@ private:
     QGroupBox *buildSmsMessages();
     void fillLists();
     void connectHandlers();
-    void showSites();
     std::array<QCheckBox *, setup::triggerCount> triggerBoxes(int phone) const;
 
     Registry &m_registry;

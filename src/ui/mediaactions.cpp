@@ -22,8 +22,9 @@ void Form1::showCardCheck(const CardCheck &check)
     if (check.status)
         m_cardPoll.noteCardState(check.cardType);
     setCardButtonsEnabled(check.cardButtonsEnabled);
-    if (check.closeOperatorPanel)
-        frameOperator->closePanelOf(Medium::Card);
+    // A screen not made yet has no panel open.
+    if (check.closeOperatorPanel && m_frames.operatorFrame != nullptr)
+        m_frames.operatorFrame->closePanelOf(Medium::Card);
     if (check.status)
         setStatus(*check.status);
 }
@@ -35,35 +36,60 @@ void Form1::connectMediaActions()
     connect(mediaWriter, &MediaWriter::statusChanged, this, &Form1::setStatus);
     connect(mediaWriter, &MediaWriter::cardChecked, this, &Form1::showCardCheck);
     connect(mediaWriter, &MediaWriter::progressChanged, this, &Form1::showProgress);
-    connect(mediaWriter, &MediaWriter::filterEncoded, framesetup->txtFilter, &QLineEdit::setText);
-    connect(mediaWriter, &MediaWriter::setupButtonsEnabled, framesetup,
-            &Framesetup::enableSetupButtons);
+    connect(mediaWriter, &MediaWriter::filterEncoded, this,
+            [this](const QString &filter) { framesetup()->txtFilter->setText(filter); });
+    connect(mediaWriter, &MediaWriter::setupButtonsEnabled, this,
+            [this](bool enabled) { framesetup()->enableSetupButtons(enabled); });
     connect(mediaWriter, &MediaWriter::setupImageRead, this, [this](const MemoryImage &image) {
         showSetupImage(image, setup::ImageSource::SmartCard);
     });
+}
+
+// The setup screen's buttons, once it is made.
+void Form1::connectSetupFrame()
+{
     for (int index : {0, 1})
-        connect(framesetup->cmdWrite[index], &QPushButton::clicked, mediaWriter,
-                [this, index] { mediaWriter->cmdWrite_Click(index, framesetup->values()); });
-    connect(framesetup->cmdRead, &QPushButton::clicked, mediaWriter, &MediaWriter::cmdRead_Click);
-    connect(frameAdmin->cmdManager, &QPushButton::clicked, this, &Form1::cmdManager_Click);
-    connect(frameAdmin->cmdMakeInstallerCard, &QPushButton::clicked, this,
+        connect(m_frames.setup->cmdWrite[index], &QPushButton::clicked, mediaWriter,
+                [this, index] { mediaWriter->cmdWrite_Click(index, framesetup()->values()); });
+    connect(m_frames.setup->cmdRead, &QPushButton::clicked, mediaWriter,
+            &MediaWriter::cmdRead_Click);
+    connect(m_frames.setup->cmdBack, &QPushButton::clicked, this, &Form1::cmdBack_Click);
+}
+
+// The administration screen's buttons, and its operator list kept in step
+// with the operator screen's, once it is made.
+void Form1::connectAdminFrame()
+{
+    connect(m_frames.admin->cmdManager, &QPushButton::clicked, this, &Form1::cmdManager_Click);
+    connect(m_frames.admin->cmdMakeInstallerCard, &QPushButton::clicked, this,
             &Form1::cmdMakeInstallerCard_Click);
+    connect(m_frames.admin->cmdBack, &QPushButton::clicked, this, &Form1::cmdBack_Click);
+    connect(m_frames.admin, &FrameAdmin::operatorFlagsShown, this,
+            [this](qint32 flagBits) { frameOperator()->showFlags(flagBits); });
+}
+
+void Form1::connectOperatorFrame()
+{
+    connect(m_frames.operatorFrame->cmdBack, &QPushButton::clicked, this, &Form1::cmdBack_Click);
+    connect(m_frames.operatorFrame, &FrameOperator::operatorListed, this,
+            [this](const QString &name) { frameAdmin()->showNewOperator(name); });
 }
 
 void Form1::cmdManager_Click()
 {
     // No selection in the site list counts as the position after the last site.
+    const FrameAdmin &admin = *frameAdmin();
     mediaWriter->cmdManager_Click(
-            {frameAdmin->ComboSites2->currentIndex(),
-             frameAdmin->ComboSites2->currentText().contains(QStringLiteral("Any Site")),
-             frameAdmin->chkFullRead->isChecked(), frameAdmin->chkAllSites1->isChecked()});
+            {admin.ComboSites2->currentIndex(),
+             admin.ComboSites2->currentText().contains(QStringLiteral("Any Site")),
+             admin.chkFullRead->isChecked(), admin.chkAllSites1->isChecked()});
 }
 
 void Form1::cmdMakeInstallerCard_Click()
 {
     frmInstaller dialog(m_registry, this);
     if (dialog.loadSites(m_machine.dialogs) && dialog.exec() == QDialog::Accepted)
-        mediaWriter->writeInstallerCard(framesetup->values(),
+        mediaWriter->writeInstallerCard(framesetup()->values(),
                                         dialog.ComboInstallerSites->currentIndex(),
                                         dialog.txtUnitNumber->text());
 }

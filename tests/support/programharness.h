@@ -52,9 +52,9 @@ struct Program
     // The setup image of the given screen settings.
     VirtualCard::Bytes setupImage(const setup::UnitSettings &settings, std::uint8_t kind)
     {
-        form.framesetup->setValues(settings);
-        form.framesetup->encodeMemory();
-        form.framesetup->setValues({});
+        form.framesetup()->setValues(settings);
+        form.framesetup()->encodeMemory();
+        form.framesetup()->setValues({});
         VirtualCard::Bytes image(form.memoryImage().bytes.begin(),
                                  form.memoryImage().bytes.begin() + 512);
         image[0] = kind;
