@@ -8,8 +8,8 @@
 #include "media/cardreader.h"
 #include "platform/dialogs.h"
 #include "platform/pcscmemorycards.h"
+#include "platform/simulated/virtualcard.h"
 #include "support/virtualcardslot.h"
-#include "vcard/virtualcard.h"
 
 #include <chrono>
 #include <cstdio>
