@@ -25,7 +25,7 @@ namespace {
 constexpr int defaultPullBytes = 300;
 constexpr int windowGap = 8;
 // Long enough for the media's names without making the window wide.
-constexpr int comboCharacters = 30;
+constexpr int comboCharacters = 28;
 
 QString noMedium()
 {
@@ -44,6 +44,8 @@ QFormLayout *readerLayout(QGroupBox *frame, const QString &mediumCaption, QCombo
                           QPushButton *in, QPushButton *out, const QString &nowCaption, QLabel *now)
 {
     auto *form = new QFormLayout(frame);
+    // Labels above their fields keep the window narrow beside the main one.
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     auto *mediumLabel = new QLabel(mediumCaption);
     mediumLabel->setBuddy(media);
     form->addRow(mediumLabel, media);
