@@ -154,7 +154,7 @@ QString DemoDevices::iButtonName(IButtonMedium medium)
 {
     switch (medium) {
     case IButtonMedium::Operator:
-        return QStringLiteral("Operator I-Button of Sam Okafor");
+        return QStringLiteral("Operator I-Button of %1").arg(demo::iButtonOperator().name);
     case IButtonMedium::BlankMemory:
         return QStringLiteral("Blank memory I-Button (DS1996)");
     case IButtonMedium::Setup:

@@ -74,16 +74,21 @@ QList<UnitEntry> units()
 
 QList<CardEntry> operators()
 {
-    const qint32 iButtonNumber = qint32(operatorIButtonSerial & 0xFFFF);
     return {cardOperator(),
             {QStringLiteral("Tom Reyes"), 346, ResetTimersFlag | ClockInFlag, 513},
             {QStringLiteral("Lena Fischer"), 347, ResetTimersFlag | AnySiteFlag, 0},
-            {QStringLiteral("Sam Okafor"), iButtonNumber, ResetTimersFlag, 514}};
+            iButtonOperator()};
 }
 
 CardEntry cardOperator()
 {
     return {QStringLiteral("Anna Berg"), 345, ResetTimersFlag, 512};
+}
+
+CardEntry iButtonOperator()
+{
+    return {QStringLiteral("Sam Okafor"), qint32(operatorIButtonSerial & 0xFFFF), ResetTimersFlag,
+            514};
 }
 
 platform::Result<> prepareFolder(const QString &folder)

@@ -21,8 +21,9 @@ inline constexpr std::uint64_t operatorIButtonSerial = 0x00000A1B2C3D;
 QList<SiteEntry> sites();
 QList<UnitEntry> units();
 QList<CardEntry> operators();
-// The registered operator whose card the demo holds.
+// The registered operators whose card and I-Button the demo holds.
 CardEntry cardOperator();
+CardEntry iButtonOperator();
 
 // Empties folder (made when missing) and fills it with the registry files
 // and a settings file with both readers on. Refused while a program runs
