@@ -11,8 +11,8 @@
 #include "platform/dialogs.h"
 #include "platform/medium.h"
 #include "platform/pcscmemorycards.h"
+#include "platform/simulated/virtualcard.h"
 #include "support/virtualcardslot.h"
-#include "vcard/virtualcard.h"
 
 #include <winscard.h>
 

@@ -3,13 +3,13 @@
 // once it can be, and the reason is said once meanwhile.
 
 #include "ds2480emulator.h"
-#include "ibutton.h"
 #include "media/ibuttonpoll.h"
 #include "media/mediasession.h"
 #include "media/onewirelink.h"
 #include "platform/iniprofile.h"
 #include "platform/qtserialport.h"
 #include "platform/readerfaults.h"
+#include "platform/simulated/ibutton.h"
 #include "support/fakeserialport.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"

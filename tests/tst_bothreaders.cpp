@@ -3,8 +3,8 @@
 // medium's action must leave the other medium, its bytes and the screens
 // alone, and write back only to the medium it read.
 
-#include "ibutton.h"
 #include "media/mediawriter.h"
+#include "platform/simulated/ibutton.h"
 #include "support/programharness.h"
 #include "ui/formunit.h"
 #include "ui/frameadmin.h"

@@ -7,12 +7,12 @@
 #include "platform/memoryimage.h"
 #include "platform/pcscmemorycards.h"
 #include "platform/randomsource.h"
+#include "platform/simulated/virtualcard.h"
 #include "support/fakeserialport.h"
 #include "support/scripteddialogs.h"
 #include "support/virtualcardslot.h"
 #include "ui/form1.h"
 #include "ui/framesetup.h"
-#include "vcard/virtualcard.h"
 
 #include <QLabel>
 #include <QPushButton>

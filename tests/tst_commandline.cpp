@@ -35,6 +35,8 @@ void TestCommandLine::answersWithoutWindow_data()
     QTest::newRow("help") << QStringList {u"--help"_s} << 0
                           << u"^"_s + usage + u"(.|\n)*--version(.|\n)*--data-dir <dir>"_s
                           << u"^$"_s;
+    QTest::newRow("help names the demo")
+            << QStringList {u"--help"_s} << 0 << u"\n  --demo +Runs a demonstration"_s << u"^$"_s;
     QTest::newRow("version") << QStringList {u"--version"_s} << 0 << version << u"^$"_s;
     QTest::newRow("version with a data dir")
             << QStringList {u"--data-dir"_s, m_dir.filePath(u"unused"_s), u"-v"_s} << 0 << version
@@ -44,6 +46,11 @@ void TestCommandLine::answersWithoutWindow_data()
             << usageError.arg(u"Missing value after '--data-dir'\\."_s);
     QTest::newRow("empty data dir") << QStringList {u"--data-dir="_s} << 2 << u"^$"_s
                                     << usageError.arg(u"The data folder given is empty\\."_s);
+    QTest::newRow("demo with a data dir")
+            << QStringList {u"--demo"_s, u"--data-dir"_s, m_dir.filePath(u"unused"_s)} << 2
+            << u"^$"_s
+            << usageError.arg(u"The demo keeps its own data folder: --demo and --data-dir "
+                              u"cannot go together\\."_s);
     QTest::newRow("unknown option") << QStringList {u"--verbose"_s, u"--help"_s} << 2 << u"^$"_s
                                     << usageError.arg(u"Unknown option 'verbose'\\."_s);
     QTest::newRow("stray argument") << QStringList {u"Tarnell.ini"_s} << 2 << u"^$"_s

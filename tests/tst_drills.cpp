@@ -3,8 +3,8 @@
 // turn. Whatever the moment, nothing unwritten is reported as written and
 // the polls run on.
 
-#include "ibutton.h"
 #include "media/mediawriter.h"
+#include "platform/simulated/ibutton.h"
 #include "support/filesizelimit.h"
 #include "support/programharness.h"
 #include "ui/frameadmin.h"

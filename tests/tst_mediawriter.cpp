@@ -1,16 +1,16 @@
 #include "ds2480emulator.h"
-#include "ibutton.h"
 #include "media/cardcheck.h"
 #include "media/cardpoll.h"
 #include "media/cardreader.h"
 #include "media/ibuttonpoll.h"
-#include "media/operatorcards.h"
 #include "media/mediasession.h"
 #include "media/mediawriter.h"
 #include "media/onewirelink.h"
+#include "media/operatorcards.h"
 #include "platform/iniprofile.h"
 #include "platform/qtserialport.h"
 #include "platform/randomsource.h"
+#include "platform/simulated/ibutton.h"
 #include "registry/registry.h"
 #include "settings/memorycodec.h"
 #include "support/fakememorycards.h"
@@ -117,12 +117,7 @@ struct Bench
     OperatorCards operatorCards {reader, dialogs, random, operatorState};
     CardPoll cardPoll {reader, operatorCards, operatorState, session, registry, dialogs};
     IButtonPoll iButtonPoll {link, session, dialogs};
-    MediaWriter writer {
-            reader,
-            link,
-            registry,
-            dialogs,
-            {session, cardPoll, iButtonPoll}};
+    MediaWriter writer {reader, link, registry, dialogs, {session, cardPoll, iButtonPoll}};
     QStringList statuses;
     QList<int> progress;
     QList<bool> buttonsEnabled;

@@ -1,5 +1,5 @@
 #include "platform/memorycardchannel.h"
-#include "vcard/virtualcard.h"
+#include "platform/simulated/virtualcard.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #include "ds2480emulator.h"
-#include "ibutton.h"
 #include "media/onewirelink.h"
 #include "platform/iniprofile.h"
 #include "platform/qtserialport.h"
+#include "platform/simulated/ibutton.h"
 
 #include <QElapsedTimer>
 #include <QFile>

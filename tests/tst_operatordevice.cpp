@@ -6,11 +6,11 @@
 #include "media/operatorworkflow.h"
 #include "platform/pcscmemorycards.h"
 #include "platform/randomsource.h"
+#include "platform/simulated/virtualcard.h"
 #include "registry/registry.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
 #include "support/virtualcardslot.h"
-#include "vcard/virtualcard.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -3,11 +3,12 @@
 // pseudo-terminal, dispatched to the screens.
 
 #include "ds2480emulator.h"
-#include "ibutton.h"
 #include "platform/iniprofile.h"
 #include "platform/pcscmemorycards.h"
 #include "platform/qtserialport.h"
 #include "platform/randomsource.h"
+#include "platform/simulated/ibutton.h"
+#include "platform/simulated/virtualcard.h"
 #include "settings/memorycodec.h"
 #include "support/programharness.h"
 #include "support/scripteddialogs.h"
@@ -19,7 +20,6 @@
 #include "ui/frameoperator.h"
 #include "ui/frameoptions.h"
 #include "ui/framesetup.h"
-#include "vcard/virtualcard.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

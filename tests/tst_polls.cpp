@@ -2,7 +2,6 @@
 // up, said once, and nothing while another action holds the media.
 
 #include "ds2480emulator.h"
-#include "ibutton.h"
 #include "media/cardpoll.h"
 #include "media/ibuttonpoll.h"
 #include "media/mediasession.h"
@@ -13,6 +12,7 @@
 #include "platform/randomsource.h"
 #include "platform/readerfaults.h"
 #include "platform/readerwatch.h"
+#include "platform/simulated/ibutton.h"
 #include "registry/registry.h"
 #include "support/fakememorycards.h"
 #include "support/scripteddialogs.h"

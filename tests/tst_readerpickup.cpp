@@ -10,11 +10,11 @@
 #include "platform/pcscreaderwatch.h"
 #include "platform/randomsource.h"
 #include "platform/readerfaults.h"
+#include "platform/simulated/virtualcard.h"
 #include "registry/registry.h"
 #include "support/privatepcscd.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
-#include "vcard/virtualcard.h"
 #include "vcard/vpcdcard.h"
 
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 // taken out is told, and stopping ends the wait inside pcscd at once.
 
 #include "platform/pcscreaderwatch.h"
+#include "platform/simulated/virtualcard.h"
 #include "support/virtualcardslot.h"
-#include "vcard/virtualcard.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

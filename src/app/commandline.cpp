@@ -16,7 +16,7 @@ CommandLine usageError(const QCommandLineParser &parser, const QString &message)
 {
     print(stderr, QCoreApplication::applicationName() + QStringLiteral(": ") + message
                           + QStringLiteral("\n\n") + parser.helpText());
-    return {2, {}};
+    return {2, {}, false};
 }
 
 } // namespace
@@ -48,6 +48,13 @@ CommandLine parseCommandLine(int &argc, char **argv)
                            "when missing) instead of the usual data folder."),
             QStringLiteral("dir"));
     parser.addOption(dataDir);
+    const QCommandLineOption demo(
+            QStringLiteral("demo"),
+            QStringLiteral("Runs a demonstration with a simulated card reader and I-Button "
+                           "adapter and their own cards and I-Buttons, on a demo data folder "
+                           "made afresh in the cache folder. The usual data folder is not "
+                           "touched."));
+    parser.addOption(demo);
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser, parser.errorText());
@@ -56,14 +63,17 @@ CommandLine parseCommandLine(int &argc, char **argv)
                                           .arg(parser.positionalArguments().constFirst()));
     if (parser.isSet(dataDir) && parser.value(dataDir).isEmpty())
         return usageError(parser, QStringLiteral("The data folder given is empty."));
+    if (parser.isSet(dataDir) && parser.isSet(demo))
+        return usageError(parser, QStringLiteral("The demo keeps its own data folder: "
+                                                 "--demo and --data-dir cannot go together."));
     if (parser.isSet(help)) {
         print(stdout, parser.helpText());
-        return {0, {}};
+        return {0, {}, false};
     }
     if (parser.isSet(version)) {
         print(stdout, QCoreApplication::applicationName() + u' '
                               + QCoreApplication::applicationVersion() + u'\n');
-        return {0, {}};
+        return {0, {}, false};
     }
-    return {std::nullopt, parser.value(dataDir)};
+    return {std::nullopt, parser.value(dataDir), parser.isSet(demo)};
 }

@@ -11,6 +11,7 @@ struct CommandLine
     // printed: 0 after --help or --version, 2 after a usage error.
     std::optional<int> exitStatus;
     QString dataFolder; // given with --data-dir; empty when not given
+    bool demo = false; // --demo: simulated devices on a demo data folder
 };
 
 // Reads the options before any window system is needed, so that --help,

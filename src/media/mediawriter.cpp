@@ -273,16 +273,7 @@ void MediaWriter::writeInstallerCard(setup::UnitSettings settings, int sitePosit
         return;
     const auto image = composeSetupImage(settings);
     MemoryImage &installer = *image;
-    installer[0] = imagekind::installerCard;
-    installer[1] = 0x86;
-    const qint32 site = m_registry.siteNumberAt(sitePosition) & 0xFFFF;
-    installer[2] = std::uint8_t(site >> 8);
-    installer[3] = std::uint8_t(site & 0xFF);
-    const qint32 unit = *unitNumber & 0xFFFF;
-    installer[4] = std::uint8_t(unit >> 8);
-    installer[5] = std::uint8_t(unit & 0xFF);
-    installer[6] = 0;
-    installer[7] = 1;
+    setup::layOutInstaller(installer, m_registry.siteNumberAt(sitePosition), *unitNumber);
     if (!confirmCardWrite())
         return;
     if (writeCardImage(installer, setupImageSize - 1)) {

@@ -1,5 +1,7 @@
 #include "pcscmemorycards.h"
 
+#include "memorycardcalls.h"
+
 #include <winscard.h>
 
 #include <algorithm>
@@ -17,20 +19,6 @@ namespace {
 CardResult asResult(LONG rv)
 {
     return static_cast<CardResult>(rv);
-}
-
-std::uint32_t cardTypeAttribute(int capacity)
-{
-    switch (capacity) {
-    case 8192:
-        return 14;
-    case 16384:
-        return 15;
-    case 32768:
-        return 16;
-    default:
-        return 17;
-    }
 }
 
 } // namespace
@@ -195,81 +183,35 @@ CardResult PcscMemoryCards::MCardDisconnect(CardHandle card, std::uint32_t)
 CardResult PcscMemoryCards::MCardGetAttrib(CardHandle card, std::uint32_t attribute,
                                            std::uint8_t *buffer, std::uint32_t &length)
 {
-    const Connection *open = connection(card);
-    if (open == nullptr || open->channel.kind() == Kind::NotUsable)
-        return invalidHandle;
-    if (attribute != 0)
-        return unsupportedFeature;
-    if (length < 4)
-        return insufficientBuffer;
-    const std::uint32_t value = open->channel.kind() == Kind::Sle4442
-                                        ? 6
-                                        : cardTypeAttribute(open->channel.capacity());
-    for (int i = 0; i < 4; ++i)
-        buffer[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    length = 4;
-    return success;
-}
-
-// Why a memory transfer cannot be made on this connection; success when it
-// can: a usable card, zone 0, and the range within the card.
-CardResult PcscMemoryCards::refuseTransfer(const Connection *open, std::uint8_t zone,
-                                           std::uint32_t offset, std::uint32_t length)
-{
-    if (open == nullptr || open->channel.kind() == Kind::NotUsable)
-        return invalidHandle;
-    if (zone != platform::mainMemory
-        || offset + std::uint64_t(length) > std::uint64_t(open->channel.capacity()))
-        return invalidParameter;
-    return success;
+    return platform::cardcalls::getAttrib(channel(card), attribute, buffer, length);
 }
 
 CardResult PcscMemoryCards::MCardReadMemory(CardHandle card, std::uint8_t zone,
                                             std::uint32_t offset, std::uint8_t *buffer,
                                             std::uint32_t &length)
 {
-    const Connection *open = connection(card);
-    if (zone == platform::securityMemory && open != nullptr && open->channel.kind() == Kind::Sle4442
-        && offset == 0 && length <= std::uint32_t(platform::MemoryCardChannel::securityMemorySize))
-        return open->channel.readSecurityMemory(buffer, int(length));
-    if (const CardResult refused = refuseTransfer(open, zone, offset, length))
-        return refused;
-    return open->channel.readMemory(int(offset), buffer, int(length));
+    return platform::cardcalls::readMemory(channel(card), zone, offset, buffer, length);
 }
 
 CardResult PcscMemoryCards::MCardWriteMemory(CardHandle card, std::uint8_t zone,
                                              std::uint32_t offset, const std::uint8_t *bytes,
                                              std::uint32_t &length)
 {
-    const Connection *open = connection(card);
-    if (const CardResult refused = refuseTransfer(open, zone, offset, length))
-        return refused;
-    return open->channel.writeMemory(int(offset), bytes, int(length));
+    return platform::cardcalls::writeMemory(channel(card), zone, offset, bytes, length);
 }
 
 CardResult PcscMemoryCards::MCardVerifyPIN(CardHandle card, std::uint8_t pinId,
                                            const std::uint8_t *pin, std::uint8_t length)
 {
-    const Connection *open = connection(card);
-    if (open == nullptr || open->channel.kind() != Kind::Sle4442)
-        return invalidHandle;
-    if (pinId != 0 || length != 3)
-        return invalidParameter;
-    return open->channel.presentCode(pin);
+    return platform::cardcalls::verifyPIN(channel(card), pinId, pin, length);
 }
 
 CardResult PcscMemoryCards::MCardChangePIN(CardHandle card, std::uint8_t pinId,
                                            const std::uint8_t *oldPin, std::uint8_t oldLength,
                                            const std::uint8_t *newPin, std::uint8_t newLength)
 {
-    const Connection *open = connection(card);
-    if (open == nullptr || open->channel.kind() != Kind::Sle4442)
-        return invalidHandle;
-    if (pinId != 0 || oldLength != 3 || newLength != 3)
-        return invalidParameter;
-    if (const CardResult rv = open->channel.presentCode(oldPin); rv != success)
-        return rv;
-    return open->channel.changeCode(newPin);
+    return platform::cardcalls::changePIN(channel(card), pinId, oldPin, oldLength, newPin,
+                                          newLength);
 }
 
 CardResult PcscMemoryCards::MCardWaitForCardState(CardHandle mcardContext, std::uint32_t,
@@ -298,6 +240,12 @@ const PcscMemoryCards::Reader *PcscMemoryCards::reader(CardHandle mcardContext) 
 PcscMemoryCards::Connection *PcscMemoryCards::connection(CardHandle card)
 {
     return m_connection && m_connection->handle == card ? &*m_connection : nullptr;
+}
+
+const platform::MemoryCardChannel *PcscMemoryCards::channel(CardHandle card)
+{
+    const Connection *open = connection(card);
+    return open == nullptr ? nullptr : &open->channel;
 }
 
 CardResult PcscMemoryCards::readerState(const Reader &reader, ReaderState &state) const

@@ -101,8 +101,7 @@ private:
 
     const Reader *reader(platform::CardHandle mcardContext) const;
     Connection *connection(platform::CardHandle card);
-    static platform::CardResult refuseTransfer(const Connection *open, std::uint8_t zone,
-                                               std::uint32_t offset, std::uint32_t length);
+    const platform::MemoryCardChannel *channel(platform::CardHandle card);
     platform::CardResult readerState(const Reader &reader, ReaderState &state) const;
     void dropConnection();
 

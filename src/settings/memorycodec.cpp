@@ -222,6 +222,18 @@ void encodeMemory(UnitSettings &s, const Registry &registry, MemoryImage &image)
         encodeMessage(image, 352 + 32 * i, s.messages[i]);
 }
 
+void layOutInstaller(MemoryImage &image, qint32 site, qint32 firstUnit)
+{
+    image[0] = imagekind::installerCard;
+    image[1] = 0x86;
+    image[2] = std::uint8_t((site >> 8) & 0xFF);
+    image[3] = std::uint8_t(site & 0xFF);
+    image[4] = std::uint8_t((firstUnit >> 8) & 0xFF);
+    image[5] = std::uint8_t(firstUnit & 0xFF);
+    image[6] = 0;
+    image[7] = 1;
+}
+
 QString kindRefusal(const MemoryImage &image, ImageSource source)
 {
     const std::uint8_t kind = image[0];

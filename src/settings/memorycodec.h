@@ -20,6 +20,10 @@ enum class ImageSource { IButton = 0, SmartCard = 1, SetupFile = 2 };
 // the screen shows what was encoded.
 void encodeMemory(UnitSettings &settings, const Registry &registry, MemoryImage &image);
 
+// Makes a setup image (from encodeMemory) an installer card's: the site
+// the units are for and the first unit number they take from it.
+void layOutInstaller(MemoryImage &image, qint32 site, qint32 firstUnit);
+
 // The message that refuses an image of the wrong kind for its medium, or an
 // empty string when the image may be decoded.
 QString kindRefusal(const MemoryImage &image, ImageSource source);

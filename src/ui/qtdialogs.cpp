@@ -61,16 +61,20 @@ MsgAnswer QtDialogs::messageBox(const QString &text, const QString &title, MsgIc
     QMessageBox box(qtIcon(icon), title, text, qtButtons(buttons), m_parent);
     if (buttons == MsgButtons::YesNo)
         box.setEscapeButton(QMessageBox::No);
+    box.setWindowModality(m_modality);
     return answerOf(box.exec(), buttons);
 }
 
 std::optional<QString> QtDialogs::inputBox(const QString &prompt, const QString &title,
                                            const QString &defaultText)
 {
-    bool accepted = false;
-    const QString text = QInputDialog::getText(m_parent, title, prompt, QLineEdit::Normal,
-                                               defaultText, &accepted);
-    return accepted ? std::optional<QString>(text) : std::nullopt;
+    QInputDialog dialog(m_parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    dialog.setWindowModality(m_modality);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    return accepted ? std::optional<QString>(dialog.textValue()) : std::nullopt;
 }
 
 QString QtDialogs::openFileName(const QString &title, const QString &folder, const QString &filter)

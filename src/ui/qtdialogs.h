@@ -12,6 +12,10 @@ class QtDialogs final : public Dialogs
 {
 public:
     void setParentWindow(QWidget *window) { m_parent = window; }
+    // Whom a message or input box keeps from input while it waits: the
+    // whole application (the default), or only the window it belongs to,
+    // so that other windows (the demo's devices) stay usable meanwhile.
+    void setModality(Qt::WindowModality modality) { m_modality = modality; }
 
     MsgAnswer messageBox(const QString &text, const QString &title, MsgIcon icon,
                          MsgButtons buttons) override;
@@ -25,6 +29,7 @@ public:
 
 private:
     QPointer<QWidget> m_parent;
+    Qt::WindowModality m_modality = Qt::ApplicationModal;
 };
 
 } // namespace platform

@@ -9,13 +9,13 @@
 #include "platform/pcscmemorycards.h"
 #include "platform/qtserialport.h"
 #include "platform/randomsource.h"
+#include "platform/simulated/virtualcard.h"
 #include "settings/memorycodec.h"
 #include "support/scripteddialogs.h"
 #include "support/testfiles.h"
 #include "support/virtualcardslot.h"
 #include "ui/form1.h"
 #include "ui/framesetup.h"
-#include "vcard/virtualcard.h"
 
 #include <QLabel>
 #include <QTemporaryDir>

@@ -1,7 +1,5 @@
 #include "ds2480emulator.h"
 
-#include "ibutton.h"
-
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -17,21 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr std::uint8_t toCommandMode = 0xE3;
-constexpr std::uint8_t toDataMode = 0xE1;
-
-// Reset reply: chip revision bits over the bus result in the two low bits.
-constexpr std::uint8_t resetReplyBase = 0xCC;
-constexpr std::uint8_t busShorted = 0;
-constexpr std::uint8_t presencePulse = 1;
-constexpr std::uint8_t alarmingPresence = 2;
-constexpr std::uint8_t noPresence = 3;
-
-bool isResetCommand(std::uint8_t byte)
-{
-    return (byte & 0xF3) == 0xC1; // C1, C5, C9, CD: reset at any speed
-}
 
 std::int64_t monotonicNs()
 {
@@ -52,6 +35,7 @@ void closeIfOpen(int &fd)
 Ds2480Emulator::Ds2480Emulator(QObject *parent)
     : QObject(parent)
 {
+    connect(&m_adapter, &Ds2480Adapter::iButtonLeft, this, &Ds2480Emulator::iButtonLeft);
     m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     std::array<char, 128> name {};
     if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0
@@ -102,35 +86,9 @@ Ds2480Emulator::~Ds2480Emulator()
     closeIfOpen(m_master);
 }
 
-void Ds2480Emulator::touch(IButton &button)
-{
-    m_button = &button;
-    m_outOfContact = false;
-}
-
-void Ds2480Emulator::remove()
-{
-    m_button = nullptr;
-}
-
-void Ds2480Emulator::leaveAfter(int busBytes)
-{
-    m_leaveAfter = busBytes;
-    m_bounce = false;
-    if (busBytes == 0)
-        remove();
-}
-
-void Ds2480Emulator::bounceAfter(int busBytes)
-{
-    m_leaveAfter = busBytes;
-    m_bounce = true;
-    m_outOfContact = busBytes == 0;
-}
-
 void Ds2480Emulator::powerUp()
 {
-    m_mode = Mode::Calibration;
+    m_adapter.powerUp();
     m_queue.clear();
     m_pending.clear();
     m_backlog.clear();
@@ -176,74 +134,8 @@ void Ds2480Emulator::takeByte(std::uint8_t byte, std::int64_t arrivedNs)
     m_receivedLog.append(char(byte));
     // The byte has arrived only once all its bits have crossed the line.
     m_inLineFreeNs = std::max(arrivedNs, m_inLineFreeNs) + byteTimeNs;
-    if (m_silent)
-        return;
-    switch (m_mode) {
-    case Mode::Calibration:
-        m_mode = Mode::Command;
-        break;
-    case Mode::Command:
-        commandByte(byte);
-        break;
-    case Mode::Data:
-        if (byte == toCommandMode)
-            m_mode = Mode::DataEscape;
-        else
-            busByte(byte);
-        break;
-    case Mode::DataEscape:
-        if (byte == toCommandMode) {
-            m_mode = Mode::Data;
-            busByte(byte);
-        } else {
-            m_mode = Mode::Command;
-            commandByte(byte);
-        }
-        break;
-    }
-}
-
-void Ds2480Emulator::commandByte(std::uint8_t byte)
-{
-    if (byte == toDataMode) {
-        m_mode = Mode::Data;
-    } else if (isResetCommand(byte)) {
-        std::uint8_t result = noPresence;
-        if (m_shorted) {
-            result = busShorted;
-        } else if (m_button) {
-            m_outOfContact = false;
-            m_button->reset();
-            result = m_alarming ? alarmingPresence : presencePulse;
-        }
-        answer(resetReplyBase | result);
-    }
-}
-
-void Ds2480Emulator::busByte(std::uint8_t byte)
-{
-    if (m_shorted) {
-        answer(0x00);
-        return;
-    }
-    std::uint8_t onBus = byte;
-    if (m_button && !m_outOfContact) {
-        onBus &= m_button->exchange(byte);
-        if (m_leaveAfter > 0 && --m_leaveAfter == 0)
-            loseContact();
-    }
-    answer(onBus);
-}
-
-void Ds2480Emulator::loseContact()
-{
-    m_leaveAfter = -1;
-    if (m_bounce) {
-        m_outOfContact = true;
-        return;
-    }
-    m_button = nullptr;
-    Q_EMIT iButtonLeft();
+    if (const std::optional<std::uint8_t> reply = m_adapter.take(byte))
+        answer(*reply);
 }
 
 void Ds2480Emulator::answer(std::uint8_t byte)

@@ -4,7 +4,7 @@
 // commands from standard input until "quit" or end of input.
 
 #include "ds2480emulator.h"
-#include "ibutton.h"
+#include "platform/simulated/ibutton.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

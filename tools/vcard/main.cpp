@@ -5,7 +5,7 @@
 // Type "pull" to take the card out, "insert" to put it back, "quit" (or
 // Ctrl-C) to pull it and stop. See --help for the card kinds and faults.
 
-#include "virtualcard.h"
+#include "platform/simulated/virtualcard.h"
 #include "vpcdcard.h"
 
 #include <poll.h>

@@ -1,6 +1,6 @@
 #include "vpcdcard.h"
 
-#include "virtualcard.h"
+#include "platform/simulated/virtualcard.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

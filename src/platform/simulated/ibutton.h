@@ -30,6 +30,12 @@ public:
     // The master wrote byte (0xFF for read slots); the result is what this
     // iButton drives during those eight slots.
     std::uint8_t exchange(std::uint8_t byte);
+    // Addressed by Skip ROM: the bytes that follow are the device's own
+    // commands and memory, not its ROM.
+    bool functionAddressed() const
+    {
+        return m_state == State::FunctionCommand || m_state == State::Function;
+    }
 
     // Reads "0C:11:22:33:44:55:66" (family, then the serial most
     // significant byte first) into family and serial; false when the text
