@@ -134,13 +134,13 @@ void TestDemoMode::mediaAreRecognised()
     d.form.Timer1_Timer();
     QVERIFY(d.dialogs.allAnswered());
     QCOMPARE(d.status(), status);
-    QWidget *expected = screen == u"setup"_s      ? static_cast<QWidget *>(d.form.framesetup)
-                        : screen == u"operator"_s ? static_cast<QWidget *>(d.form.frameOperator)
+    QWidget *expected = screen == u"setup"_s      ? static_cast<QWidget *>(d.form.framesetup())
+                        : screen == u"operator"_s ? static_cast<QWidget *>(d.form.frameOperator())
                                                   : static_cast<QWidget *>(d.form.frameOptions);
     QCOMPARE(d.shown(), expected);
     if (card == Card::Operator) {
         QVERIFY(d.form.operatorState().existingCard);
-        QCOMPARE(d.form.frameOperator->txtName->text(), demo::cardOperator().name);
+        QCOMPARE(d.form.frameOperator()->txtName->text(), demo::cardOperator().name);
     }
     d.devices->removeCard();
     d.form.Timer1_Timer();
@@ -154,30 +154,30 @@ void TestDemoMode::setupCardProgrammedAndReadBack()
     d.devices->insertCard(Card::Blank256K);
     d.form.Timer1_Timer();
     QTest::mouseClick(d.form.frameOptions->cmdSetup, Qt::LeftButton);
-    QCOMPARE(d.shown(), d.form.framesetup);
+    QCOMPARE(d.shown(), d.form.framesetup());
     setup::UnitSettings settings;
     settings.filter = u"66"_s;
     settings.sitePosition = 2;
-    d.form.framesetup->setValues(settings);
+    d.form.framesetup()->setValues(settings);
     d.expectProgrammeCard();
     d.expectCardDone();
-    QTest::mouseClick(d.form.framesetup->cmdWrite[0], Qt::LeftButton);
+    QTest::mouseClick(d.form.framesetup()->cmdWrite[0], Qt::LeftButton);
     QVERIFY(d.dialogs.allAnswered());
     QCOMPARE(d.status(), u"Card Write Complete"_s);
     QCOMPARE(d.devices->card(Card::Blank256K).memory()[0], imagekind::setupCard);
 
     // Read back by the button, then by the poll when the card comes back.
-    d.form.framesetup->setValues({});
-    QTest::mouseClick(d.form.framesetup->cmdRead, Qt::LeftButton);
+    d.form.framesetup()->setValues({});
+    QTest::mouseClick(d.form.framesetup()->cmdRead, Qt::LeftButton);
     QCOMPARE(d.status(), u"Card Read Complete"_s);
-    QCOMPARE(d.form.framesetup->values(), settings);
+    QCOMPARE(d.form.framesetup()->values(), settings);
     d.devices->removeCard();
     d.form.Timer1_Timer();
-    d.form.framesetup->setValues({});
+    d.form.framesetup()->setValues({});
     d.devices->insertCard(Card::Blank256K);
     d.form.Timer1_Timer();
     QCOMPARE(d.status(), u"256K Setup Smart Card"_s);
-    QCOMPARE(d.form.framesetup->values(), settings);
+    QCOMPARE(d.form.framesetup()->values(), settings);
     QVERIFY(d.dialogs.allAnswered());
 }
 
@@ -190,20 +190,20 @@ void TestDemoMode::setupIButtonProgrammed()
     d.form.cmdSetup_Click();
     setup::UnitSettings settings;
     settings.filter = u"44"_s;
-    d.form.framesetup->setValues(settings);
+    d.form.framesetup()->setValues(settings);
     d.dialogs.expectMessage(u"Programme I-button ?"_s, u"Confirm"_s, MsgIcon::None,
                             MsgButtons::OkCancel);
-    QTest::mouseClick(d.form.framesetup->cmdWrite[0], Qt::LeftButton);
+    QTest::mouseClick(d.form.framesetup()->cmdWrite[0], Qt::LeftButton);
     QVERIFY(d.dialogs.allAnswered());
     QCOMPARE(d.memoryIButton(IButtonMedium::BlankMemory).memory[0], imagekind::setupIButton);
 
     // Touched again, it is read as the setup it now holds.
     d.devices->removeIButton();
     d.form.Timer3_Timer();
-    d.form.framesetup->setValues({});
+    d.form.framesetup()->setValues({});
     d.devices->touchIButton(IButtonMedium::BlankMemory);
     d.form.Timer3_Timer();
-    QCOMPARE(d.form.framesetup->values(), settings);
+    QCOMPARE(d.form.framesetup()->values(), settings);
 }
 
 void TestDemoMode::managerCardExportedAndCleared()
@@ -219,7 +219,7 @@ void TestDemoMode::managerCardExportedAndCleared()
     d.devices->insertCard(Card::Manager);
     d.form.Timer1_Timer();
     QVERIFY(d.dialogs.allAnswered());
-    QCOMPARE(d.shown(), d.form.frameManager);
+    QCOMPARE(d.shown(), d.form.frameManager());
     QCOMPARE(exportedLines(d), events);
     const MemoryImage cleared = imageOf(card.memory());
     QCOMPARE(activity::recordCount(cleared), 0);
@@ -236,7 +236,7 @@ void TestDemoMode::managerIButtonCollected()
     d.devices->touchIButton(IButtonMedium::Manager);
     d.form.Timer3_Timer();
     QVERIFY(d.dialogs.allAnswered());
-    QCOMPARE(d.shown(), d.form.frameManager);
+    QCOMPARE(d.shown(), d.form.frameManager());
     QCOMPARE(exportedLines(d), events);
     QCOMPARE(activity::recordCount(imageOf(button.memory)), 0);
 }
@@ -247,7 +247,7 @@ void TestDemoMode::operatorCardProgrammed()
     d.dialogs.expectMessage(u"Blank Card"_s, u"Card"_s, MsgIcon::None);
     d.devices->insertCard(Card::BlankSle4442);
     d.form.Timer1_Timer();
-    FrameOperator *screen = d.form.frameOperator;
+    FrameOperator *screen = d.form.frameOperator();
     QCOMPARE(screen->FrameCard->title(), u"Add New Card"_s);
     screen->txtName->setText(u"Chris Dale"_s);
     d.expectProgrammeCard();
@@ -272,9 +272,9 @@ void TestDemoMode::operatorIButtonGreeted()
     d.devices->touchIButton(IButtonMedium::Operator);
     d.form.Timer3_Timer();
     QCOMPARE(d.status(), u"S/No I-Button: 00000A1B2C3D (11325)"_s);
-    QCOMPARE(d.shown(), d.form.frameOperator);
+    QCOMPARE(d.shown(), d.form.frameOperator());
     QVERIFY(d.form.operatorState().existingCard);
-    QCOMPARE(d.form.frameOperator->txtName->text(), u"Sam Okafor"_s);
+    QCOMPARE(d.form.frameOperator()->txtName->text(), u"Sam Okafor"_s);
     QVERIFY(d.dialogs.allAnswered());
 }
 
@@ -289,13 +289,13 @@ void TestDemoMode::cardSwappedDuringQuestion()
     const VirtualCard::Bytes blankBefore = d.devices->card(Card::Blank256K).memory();
     setup::UnitSettings settings;
     settings.filter = u"12"_s;
-    d.form.framesetup->setValues(settings);
+    d.form.framesetup()->setValues(settings);
     d.expectProgrammeCard();
     d.dialogs.whileLastShown([&d] { d.devices->insertCard(Card::Blank256K); });
     d.dialogs.expectMessage(u"The card in the reader is not the one that was read.\r\n\r\n"
                             u"Nothing was written to it."_s,
                             u"Error"_s, MsgIcon::Exclamation);
-    QTest::mouseClick(d.form.framesetup->cmdWrite[0], Qt::LeftButton);
+    QTest::mouseClick(d.form.framesetup()->cmdWrite[0], Qt::LeftButton);
     QVERIFY(d.dialogs.allAnswered());
     QVERIFY(d.devices->card(Card::Setup).memory() == setupBefore);
     QVERIFY(d.devices->card(Card::Blank256K).memory() == blankBefore);
@@ -333,7 +333,7 @@ void TestDemoMode::mediumPulledPartWay()
         d.dialogs.expectMessage(u"Error Programming Smart Card"_s, u"Error"_s, MsgIcon::Exclamation,
                                 MsgButtons::OkCancel);
     }
-    QTest::mouseClick(d.form.framesetup->cmdWrite[0], Qt::LeftButton);
+    QTest::mouseClick(d.form.framesetup()->cmdWrite[0], Qt::LeftButton);
     QVERIFY(d.dialogs.allAnswered());
     QCOMPARE(iButton ? d.devices->iButtonOnReader().has_value()
                      : d.devices->cardInReader().has_value(),
