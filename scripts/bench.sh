@@ -19,9 +19,11 @@ figures() {
 # The device figures share pcscd and the vpcd reader with the device tests
 # of every checkout on this machine: they run under its lock, with the
 # pcscd the test fixture starts when none runs (and stops again).
+# The setup save figure runs among them only to keep the order of the table.
 device_figures() {
-    local fixture=build/release/tests/pcscd_fixture
-    local pidfile=build/release/bench-pcscd.pid
+    # Not local: the trap runs once the function has returned.
+    fixture=build/release/tests/pcscd_fixture
+    pidfile=build/release/bench-pcscd.pid
     "$fixture" start "$pidfile" build/release/bench-pcscd.log >/dev/null
     trap '"$fixture" stop "$pidfile" >/dev/null' EXIT
     figures bench_startup
