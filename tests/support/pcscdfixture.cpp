@@ -5,6 +5,8 @@
 // waits until the vpcd readers are listed. "stop" ends only the pcscd whose
 // PID was recorded, so a pcscd that ran before the tests is left alone.
 
+#include "processstate.h"
+
 #include <winscard.h>
 
 #include <QCoreApplication>
@@ -44,17 +46,6 @@ Pcscd pcscdState()
     return vpcd ? Pcscd::Ready : Pcscd::WithoutVpcd;
 }
 
-// The process runs and is not a zombie waiting for its parent.
-bool running(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype state = line.lastIndexOf(')') + 2;
-    return state < line.size() && line.at(state) != 'Z';
-}
-
 bool isPcscd(qint64 pid)
 {
     QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
@@ -90,7 +81,7 @@ int start(const QString &pidFile, const QString &logFile)
     if (earlier.open(QIODevice::ReadOnly)) {
         const qint64 pid = earlier.readAll().trimmed().toLongLong();
         earlier.close();
-        if (!running(pid) || !isPcscd(pid))
+        if (!processRunning(pid) || !isPcscd(pid))
             earlier.remove();
     }
 
@@ -126,9 +117,9 @@ int start(const QString &pidFile, const QString &logFile)
 
     QElapsedTimer clock;
     clock.start();
-    const bool ready = waitUntil([pid] { return !running(pid) || pcscdState() == Pcscd::Ready; },
-                                 startTimeoutMs);
-    if (!ready || !running(pid)) {
+    const bool ready = waitUntil(
+            [pid] { return !processRunning(pid) || pcscdState() == Pcscd::Ready; }, startTimeoutMs);
+    if (!ready || !processRunning(pid)) {
         QFile log(logFile);
         log.open(QIODevice::ReadOnly);
         std::fprintf(stderr, "pcscd (PID %lld) did not become ready:\n%s\n", pid,
@@ -149,12 +140,12 @@ int stop(const QString &pidFile)
     const qint64 pid = record.readAll().trimmed().toLongLong();
     record.close();
     record.remove();
-    if (pid <= 0 || !running(pid) || !isPcscd(pid)) {
+    if (pid <= 0 || !processRunning(pid) || !isPcscd(pid)) {
         std::printf("the pcscd the tests started has already gone\n");
         return 0;
     }
     ::kill(pid_t(pid), SIGTERM);
-    if (!waitUntil([pid] { return !running(pid); }, stopTimeoutMs)) {
+    if (!waitUntil([pid] { return !processRunning(pid); }, stopTimeoutMs)) {
         ::kill(pid_t(pid), SIGKILL);
         std::fprintf(stderr, "pcscd (PID %lld) ignored SIGTERM and was killed\n", pid);
         return 1;

@@ -1,5 +1,7 @@
 #include "privatepcscd.h"
 
+#include "processstate.h"
+
 #include <winscard.h>
 
 #include <QDeadlineTimer>
@@ -32,16 +34,6 @@ bool readerListed()
     }
     SCardReleaseContext(context);
     return listed;
-}
-
-bool running(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype state = line.lastIndexOf(')') + 2;
-    return state < line.size() && line.at(state) != 'Z';
 }
 
 } // namespace
@@ -99,7 +91,7 @@ bool PrivatePcscd::start()
         return false;
     const QDeadlineTimer deadline(startTimeoutMs);
     while (!readerListed()) {
-        if (deadline.hasExpired() || !running(m_pid))
+        if (deadline.hasExpired() || !processRunning(m_pid))
             return false;
         QTest::qWait(50);
     }
@@ -112,9 +104,9 @@ bool PrivatePcscd::stop()
         return true;
     ::kill(pid_t(m_pid), SIGTERM);
     const QDeadlineTimer deadline(stopTimeoutMs);
-    while (running(m_pid) && !deadline.hasExpired())
+    while (processRunning(m_pid) && !deadline.hasExpired())
         QTest::qWait(50);
-    const bool stopped = !running(m_pid);
+    const bool stopped = !processRunning(m_pid);
     m_pid = 0;
     return stopped;
 }
