@@ -131,7 +131,7 @@ public:
     QString path() const { return m_file.fileName(); }
 
 private:
-    static constexpr qsizetype pieceSize = 64 * 1024;
+    static constexpr qsizetype pieceSize = qsizetype(64) * 1024;
 
     void writePiece()
     {

@@ -46,10 +46,12 @@ public:
     { }
 
     explicit operator bool() const { return std::holds_alternative<T>(m_outcome); }
-    const T &value() const { return std::get<T>(m_outcome); }
+    // Only of a result that succeeded (value) or failed (failure): asked of
+    // the other, they are undefined, as std::optional's operator* is.
+    const T &value() const { return *std::get_if<T>(&m_outcome); }
     const T &operator*() const { return value(); }
     const T *operator->() const { return &value(); }
-    const Failure &failure() const { return std::get<Failure>(m_outcome); }
+    const Failure &failure() const { return *std::get_if<Failure>(&m_outcome); }
 
 private:
     std::variant<T, Failure> m_outcome;
