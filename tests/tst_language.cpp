@@ -23,16 +23,6 @@ using platform::MsgIcon;
 
 namespace {
 
-QByteArray utf16File(const QString &text)
-{
-    QByteArray bytes("\xFF\xFE", 2);
-    for (QChar c : text) {
-        bytes.append(char(c.unicode() & 0xFF));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    return bytes;
-}
-
 QString caption(QWidget &window, const QString &name)
 {
     for (QWidget *widget : window.findChildren<QWidget *>(name)) {

@@ -26,16 +26,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray utf16File(const QString &text)
-{
-    QByteArray bytes("\xFF\xFE", 2);
-    for (QChar c : text) {
-        bytes.append(char(c.unicode() & 0xFF));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    return bytes;
-}
-
 // What a person or a screen reader can tell of each named control.
 QStringList looks(QWidget *screen)
 {
