@@ -1,7 +1,7 @@
 // CPU used while nothing happens: the program with both readers on (the
 // vpcd reader empty, the emulated I-Button adapter with nothing on it) next
 // to pcsc_scan -n watching the same readers, over the same window of
-// BENCH_IDLE_SECONDS (60 by default), both read from /proc/PID/stat. Needs
+// BENCH_IDLE_SECONDS (60 by default), both read from /proc. Needs
 // pcscd with the vpcd reader running (scripts/bench.sh starts it) and
 // pcsc_scan (pcsc-tools).
 
@@ -62,8 +62,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "idle: a program ended during the window\n");
         return 1;
     }
-    std::printf("idle window: %d s; CPU time in clock ticks of %.0f ms\n", seconds,
-                1000.0 / double(ticksPerSecond()));
-    printFigure("idle", ours, anchor, "ms CPU", 0);
+    std::printf("idle window: %d s\n", seconds);
+    printFigure("idle", ours, anchor, "ms CPU", 1);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "programruns.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -47,6 +48,11 @@ QByteArray procFile(qint64 pid, const char *name)
 {
     QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+long ticksPerSecond()
+{
+    return ::sysconf(_SC_CLK_TCK);
 }
 
 } // namespace
@@ -107,19 +113,25 @@ qint64 residentKiB(qint64 pid)
 
 double cpuSeconds(qint64 pid)
 {
-    // The fields after the command name, which may hold spaces itself:
-    // state is field 3, utime field 14 and stime field 15.
+    // Nanoseconds on the CPU of every thread, from schedstat; the program's
+    // idle use is a few ticks a minute, too coarse to compare in ticks.
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    qint64 nanoseconds = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (file.open(QIODevice::ReadOnly))
+            nanoseconds += file.readAll().split(' ').value(0).toLongLong();
+    }
+    if (nanoseconds > 0)
+        return double(nanoseconds) / 1e9;
+    // No schedstat here: utime + stime of /proc/PID/stat, fields 14 and 15,
+    // counted after the command name, which may hold spaces itself.
     const QByteArray stat = procFile(pid, "stat");
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
     if (fields.size() < 13)
         return 0;
     const double ticks = double(fields[11].toLongLong() + fields[12].toLongLong());
     return ticks / double(ticksPerSecond());
-}
-
-long ticksPerSecond()
-{
-    return ::sysconf(_SC_CLK_TCK);
 }
 
 double median(QList<double> values)

@@ -42,11 +42,11 @@ void stopProcess(QProcess &process);
 // Waits, running the event loop.
 void runEventsFor(int milliseconds);
 
-// VmRSS of /proc/PID/status in KiB, and utime + stime of /proc/PID/stat in
-// seconds (clock-tick resolution).
+// VmRSS of /proc/PID/status in KiB, and the CPU time of all the process's
+// threads in seconds (to the nanosecond where the kernel keeps schedstat,
+// else to the clock tick).
 qint64 residentKiB(qint64 pid);
 double cpuSeconds(qint64 pid);
-long ticksPerSecond();
 
 double median(QList<double> values);
 
