@@ -1,6 +1,8 @@
-// The start-up anchor: the least Qt Widgets program, one label in a window,
+// The start-up anchor: the least Qt Widgets program, one label in a window
+// of the program's size (whose backing store any window that size needs),
 // built like the program and marking its first paint the same way.
 #include "startupmark.h"
+#include "ui/mainwindowsize.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -9,6 +11,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QLabel label(QStringLiteral("Hello"));
+    label.resize(mainWindowSize);
     markFirstPaint(label);
     label.show();
     return QApplication::exec();

@@ -7,6 +7,7 @@
 #include "demo/demofolder.h"
 #include "operator/operatorcard.h"
 #include "platform/iniprofile.h"
+#include "platform/instancelock.h"
 #include "platform/medium.h"
 #include "platform/randomsource.h"
 #include "platform/simulated/ibutton.h"
@@ -19,7 +20,6 @@
 #include "support/testfiles.h"
 
 #include <QDir>
-#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -119,8 +119,8 @@ void TestDemoDevices::folderIsMadeAfresh()
 void TestDemoDevices::folderInUseIsLeftAlone()
 {
     DemoBench bench;
-    QLockFile running(QDir(bench.folder()).filePath(u"orvane-setup.lock"_s));
-    QVERIFY(running.tryLock(0));
+    platform::InstanceLock running(QDir(bench.folder()).filePath(u"orvane-setup.lock"_s));
+    QCOMPARE(running.tryLock(), platform::InstanceLock::Outcome::Locked);
     const platform::Result<> prepared = demo::prepareFolder(bench.folder());
     QVERIFY(!prepared);
     QCOMPARE(prepared.failure().text, u"A demo is already running."_s);

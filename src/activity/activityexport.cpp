@@ -112,7 +112,7 @@ public:
     explicit ExportFile(const QString &path)
         : m_file(path)
     {
-        m_lines.reserve(pieceSize * 2);
+        m_lines.reserve(pieceSize + pieceMargin);
     }
 
     QByteArray &lines() { return m_lines; }
@@ -132,6 +132,10 @@ public:
 
 private:
     static constexpr qsizetype pieceSize = qsizetype(64) * 1024;
+    // Room for the line that fills a piece. The whole buffer stays under
+    // malloc's mmap threshold, so each export reuses warm heap memory
+    // instead of mapping fresh pages and faulting them in.
+    static constexpr qsizetype pieceMargin = qsizetype(4) * 1024;
 
     void writePiece()
     {

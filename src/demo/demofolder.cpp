@@ -2,10 +2,10 @@
 
 #include "platform/atomicfile.h"
 #include "platform/iniprofile.h"
+#include "platform/instancelock.h"
 #include "settings/settings.h"
 
 #include <QDir>
-#include <QLockFile>
 
 namespace demo {
 
@@ -48,11 +48,9 @@ bool writeRegistry(const QString &folder)
 
 bool inUse(const QString &folder)
 {
-    QLockFile lock(QDir(folder).filePath(lockFileName));
-    lock.setStaleLockTime(0);
-    if (lock.tryLock(0))
-        return false; // unlocked again when lock goes
-    return lock.error() == QLockFile::LockFailedError;
+    platform::InstanceLock lock(QDir(folder).filePath(lockFileName));
+    // Unlocked again when lock goes.
+    return lock.tryLock() == platform::InstanceLock::Outcome::HeldElsewhere;
 }
 
 } // namespace

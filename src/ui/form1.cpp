@@ -8,6 +8,7 @@
 #include "frameoptions.h"
 #include "framesetup.h"
 #include "frminstaller.h"
+#include "mainwindowsize.h"
 #include "media/cardcheck.h"
 #include "media/mediawriter.h"
 #include "named.h"
@@ -73,6 +74,7 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     , cmdExit(named(new QPushButton(QStringLiteral("Exit")), "cmdExit"))
     , Timer1(m_cardPoll.Timer1)
     , Timer3(m_iButtonPoll.Timer3)
+    , m_instanceLock(dataFile(machine, "orvane-setup.lock"))
     , m_operationFrames(named(new QStackedWidget, "operationFrames"))
 {
     setObjectName(QStringLiteral("Form1"));
@@ -85,7 +87,7 @@ Form1::Form1(MachineServices &machine, QWidget *parent)
     layout->addWidget(m_operationFrames, 1);
     layout->addWidget(buildStatusRow());
     setCentralWidget(central);
-    resize(1000, 720);
+    resize(mainWindowSize);
 
     connectNavigation();
     connectCharts();
@@ -145,10 +147,9 @@ QString Form1::applicationTitle()
 bool Form1::Form_Load()
 {
     // The random source was seeded from the clock when main() made it.
-    m_instanceLock = std::make_unique<QLockFile>(dataFile(m_machine, "orvane-setup.lock"));
-    m_instanceLock->setStaleLockTime(0); // a lock is stale only when its process is gone
-    if (!m_instanceLock->tryLock(0)) {
-        const QString text = m_instanceLock->error() == QLockFile::LockFailedError
+    const platform::InstanceLock::Outcome locked = m_instanceLock.tryLock();
+    if (locked != platform::InstanceLock::Outcome::Locked) {
+        const QString text = locked == platform::InstanceLock::Outcome::HeldElsewhere
                                      ? applicationTitle() + QStringLiteral(" is already running!")
                                      : QStringLiteral("The data folder cannot be written: ")
                                                + m_machine.dataFolder;

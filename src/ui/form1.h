@@ -8,12 +8,12 @@
 #include "media/onewirelink.h"
 #include "media/operatorcards.h"
 #include "platform/iniprofile.h"
+#include "platform/instancelock.h"
 #include "platform/memoryimage.h"
 #include "registry/registry.h"
 #include "settings/language.h"
 #include "settings/settings.h"
 
-#include <QLockFile>
 #include <QMainWindow>
 
 #include <memory>
@@ -214,7 +214,7 @@ private:
         bool unitsLoaded = false;
     };
 
-    std::unique_ptr<QLockFile> m_instanceLock;
+    platform::InstanceLock m_instanceLock;
     bool m_started = false;
     bool m_noCardReader = false;
     bool m_iButtonPortOK = false;
