@@ -183,6 +183,7 @@ void TestForm1::chartsReturnWhereOpened()
     QFETCH(QString, opener);
     QTemporaryDir dir;
     Harness h(dir.path());
+    h.machine.makeChartsScreen = orvaneMakeChartsScreen;
     QVERIFY(h.form.Form_Load());
     h.form.show();
     if (opener == u"FrameManager"_s)

@@ -27,9 +27,9 @@ using Format = FrameCharts::PictureFormat;
 namespace {
 
 // The charts screen over a data folder of its own.
-struct ChartsScreen
+struct ChartsBench
 {
-    ChartsScreen()
+    ChartsBench()
     {
         registry.sites = {{u"North"_s, 512}};
         registry.units = {{u"Gents 1"_s, 12}, {u"Ladies 1"_s, 13}};
@@ -94,7 +94,7 @@ private Q_SLOTS:
 
 void TestFrameCharts::chartsLastMonthOfSite()
 {
-    ChartsScreen s;
+    ChartsBench s;
     s.exportForty();
     s.screen.showCharts(u"UK"_s, false);
     QCOMPARE(s.screen.cmbChartSource->currentText(), u"Site: North (512)"_s);
@@ -130,7 +130,7 @@ void TestFrameCharts::savesChartPictures()
     QFETCH(int, tab);
     QFETCH(Format, format);
     QFETCH(QSize, size);
-    ChartsScreen s;
+    ChartsBench s;
     s.exportForty();
     s.screen.showCharts(u"UK"_s, false);
     s.screen.tabCharts->setCurrentIndex(tab);
@@ -158,7 +158,7 @@ void TestFrameCharts::savesChartPictures()
 
 void TestFrameCharts::savesTableThroughDialog()
 {
-    ChartsScreen s;
+    ChartsBench s;
     s.exportForty(true);
     s.screen.showCharts(u"US"_s, false);
     s.screen.dtpChartFrom->setDate(QDate(2024, 4, 9));
@@ -183,7 +183,7 @@ void TestFrameCharts::savesTableThroughDialog()
 
 void TestFrameCharts::emptyFolderSaysWhereDataComeFrom()
 {
-    ChartsScreen s;
+    ChartsBench s;
     s.screen.showCharts(QString(), false);
     QCOMPARE(s.screen.cmbChartSource->count(), 0);
     QVERIFY(!s.screen.dtpChartFrom->isEnabled());
@@ -200,7 +200,7 @@ void TestFrameCharts::emptyFolderSaysWhereDataComeFrom()
 
 void TestFrameCharts::chartsMediumReadLast()
 {
-    ChartsScreen s;
+    ChartsBench s;
     s.exportForty();
     ImageBuilder b(imagekind::managerIButton);
     b.addRecord(512, 12,
@@ -225,7 +225,7 @@ void TestFrameCharts::chartsMediumReadLast()
 
 void TestFrameCharts::hoverShowsExactCounts()
 {
-    ChartsScreen s;
+    ChartsBench s;
     s.exportForty();
     s.screen.resize(1000, 700);
     s.screen.show();

@@ -8,6 +8,7 @@
 #include "ui/form1.h"
 #include "ui/formconfigure.h"
 #include "ui/frameadmin.h"
+#include "ui/framecharts.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -65,7 +66,8 @@ struct Started
     RandomSource random {1};
     FakeMemoryCards cards;
     FakeSerialPort serialPort;
-    MachineServices machine {dir.path(), dialogs, random, cards, cards, serialPort};
+    MachineServices machine {dir.path(), dialogs,    random,  cards,
+                             cards,      serialPort, nullptr, orvaneMakeChartsScreen};
     Form1 form {machine};
     bool ok = false;
 };

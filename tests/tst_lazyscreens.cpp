@@ -79,6 +79,7 @@ struct Window
     Window(const QByteArray &settings, quint32 cardType)
         : h(dir.path())
     {
+        h.machine.makeChartsScreen = orvaneMakeChartsScreen;
         writeFile(h.file("Tarnell.ini"), "[SetUp]\n" + settings);
         writeFile(h.file("SiteList.txt"), "North, 1234 \r\nSouth, 99 \r\n");
         writeFile(h.file("UnitList.txt"), "Gents 1, 7 \r\n");

@@ -4,7 +4,6 @@
 
 #include "form1.h"
 
-#include "framecharts.h"
 #include "framemanager.h"
 #include "frameoptions.h"
 
@@ -15,16 +14,31 @@ void Form1::connectCharts()
 {
     connect(&m_managerMedia, &ManagerMedia::imageRead, this,
             [this](const MemoryImage &image, int cardSize) {
-                frameCharts()->takeMedium(image, cardSize);
+                if (m_frames.charts != nullptr)
+                    m_frames.charts->takeMedium(image, cardSize);
+                else
+                    m_unchartedMedium = ChartsMedium {image, cardSize};
             });
     connect(frameOptions->cmdCharts, &QPushButton::clicked, this,
             [this] { cmdCharts_Click(frameOptions); });
 }
 
-FrameCharts *Form1::frameCharts()
+ChartsScreen *Form1::frameCharts()
 {
     if (m_frames.charts == nullptr) {
-        m_frames.charts = new FrameCharts(m_registry, m_machine.dialogs, m_machine.dataFolder);
+        if (m_machine.makeChartsScreen == nullptr) {
+            const platform::Result<ChartsScreenMaker> loaded
+                    = loadChartsModule(chartsModuleFolders());
+            if (!platform::show(m_machine.dialogs, loaded))
+                return nullptr;
+            m_machine.makeChartsScreen = *loaded;
+        }
+        m_frames.charts
+                = m_machine.makeChartsScreen(m_registry, m_machine.dialogs, m_machine.dataFolder);
+        if (m_unchartedMedium) {
+            m_frames.charts->takeMedium(m_unchartedMedium->image, m_unchartedMedium->cardSize);
+            m_unchartedMedium.reset();
+        }
         addOperationFrame(m_frames.charts);
         connect(m_frames.charts->cmdBack, &QPushButton::clicked, this,
                 [this] { showOperationFrame(m_chartsCameFrom); });
@@ -48,7 +62,10 @@ FrameManager *Form1::frameManager()
 
 void Form1::cmdCharts_Click(QWidget *cameFrom)
 {
+    ChartsScreen *charts = frameCharts();
+    if (charts == nullptr)
+        return;
     m_chartsCameFrom = cameFrom;
-    frameCharts()->showCharts(m_settings.DateFormat, cameFrom == m_frames.manager);
-    showOperationFrame(frameCharts());
+    charts->showCharts(m_settings.DateFormat, cameFrom == m_frames.manager);
+    showOperationFrame(charts);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chartsscreen.h"
 #include "media/cardpoll.h"
 #include "media/cardreader.h"
 #include "media/ibuttonpoll.h"
@@ -33,7 +34,6 @@ class Framesetup;
 class FrameOperator;
 class FrameManager;
 class FrameAdmin;
-class FrameCharts;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
@@ -57,6 +57,9 @@ struct MachineServices
     // Tells the card poll when the readers change; without it the poll
     // asks the service at every tick.
     platform::ReaderWatch *readerWatch = nullptr;
+    // Makes the charts screen; without it, the screen's module is loaded
+    // when the screen is first shown.
+    ChartsScreenMaker makeChartsScreen = nullptr;
 };
 
 // The main window: one operation frame at a time, with the status frame,
@@ -114,7 +117,8 @@ public:
     FrameOperator *frameOperator();
     FrameManager *frameManager();
     FrameAdmin *frameAdmin();
-    FrameCharts *frameCharts();
+    // Nothing when the charts module cannot be loaded, after saying why.
+    ChartsScreen *frameCharts();
 
     QGroupBox *frameStatus;
     QLabel *LabelSt;
@@ -192,7 +196,7 @@ private:
         FrameOperator *operatorFrame = nullptr;
         FrameManager *manager = nullptr;
         FrameAdmin *admin = nullptr;
-        FrameCharts *charts = nullptr;
+        ChartsScreen *charts = nullptr;
     };
     // What the window has told its screens so far, to tell a screen made
     // later the same.
@@ -222,5 +226,12 @@ private:
     OperationFrames m_frames;
     ScreensTold m_told;
     QWidget *m_chartsCameFrom = nullptr; // where the charts screen's Back returns to
+    // The manager medium read last, kept for the charts screen until it is made.
+    struct ChartsMedium
+    {
+        MemoryImage image;
+        int cardSize = 0;
+    };
+    std::optional<ChartsMedium> m_unchartedMedium;
     FormReaders *m_formReaders = nullptr; // made when first asked for
 };

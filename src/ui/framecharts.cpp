@@ -58,7 +58,7 @@ QString leftOut(qint64 count, bool events)
 
 FrameCharts::FrameCharts(const Registry &registry, platform::Dialogs &dialogs, QString dataFolder,
                          QWidget *parent)
-    : QGroupBox(QStringLiteral("Charts"), parent)
+    : ChartsScreen(QStringLiteral("Charts"), parent)
     , lblChartSource(named(new QLabel(QStringLiteral("Data")), "lblChartSource"))
     , cmbChartSource(named(new QComboBox, "cmbChartSource"))
     , lblChartFrom(named(new QLabel(QStringLiteral("From")), "lblChartFrom"))
@@ -70,12 +70,12 @@ FrameCharts::FrameCharts(const Registry &registry, platform::Dialogs &dialogs, Q
     , cmdSavePng(named(new QPushButton(QStringLiteral("Save Chart as PNG")), "cmdSavePng"))
     , cmdSaveSvg(named(new QPushButton(QStringLiteral("Save Chart as SVG")), "cmdSaveSvg"))
     , cmdSaveTable(named(new QPushButton(QStringLiteral("Save Table as CSV")), "cmdSaveTable"))
-    , cmdBack(named(new QPushButton(QStringLiteral("Back")), "cmdBack"))
     , m_registry(registry)
     , m_dialogs(dialogs)
     , m_dataFolder(std::move(dataFolder))
 {
     setObjectName(QStringLiteral("FrameCharts"));
+    cmdBack = named(new QPushButton(QStringLiteral("Back")), "cmdBack");
     lblChartNote->setWordWrap(true);
     for (int kind = 0; kind < charts::chartKinds; ++kind) {
         chartView[kind] = named(new QChartView, "chartView", kind);
@@ -369,4 +369,10 @@ void FrameCharts::cmdSaveTable_Click()
                                   sourceTag() + QStringLiteral("-counts.csv"));
     if (!path.isEmpty())
         saveTable(path);
+}
+
+ChartsScreen *orvaneMakeChartsScreen(const Registry &registry, platform::Dialogs &dialogs,
+                                     const QString &dataFolder)
+{
+    return new FrameCharts(registry, dialogs, dataFolder);
 }

@@ -3,9 +3,8 @@
 #include "activity/activityhistory.h"
 #include "activity/activitysummary.h"
 #include "activitycharts.h"
+#include "chartsscreen.h"
 #include "platform/memoryimage.h"
-
-#include <QGroupBox>
 
 #include <array>
 #include <optional>
@@ -25,21 +24,15 @@ class Dialogs;
 // unit, counted from a site's or a unit's export files or from the manager
 // medium read last, in a range of days. A chart can be saved as PNG or SVG,
 // and its counts as a CSV table.
-class FrameCharts : public QGroupBox
+class FrameCharts : public ChartsScreen
 {
     Q_OBJECT
 public:
     FrameCharts(const Registry &registry, platform::Dialogs &dialogs, QString dataFolder,
                 QWidget *parent = nullptr);
 
-    // Reads the data folder afresh and shows the charts, with dates as
-    // DateFormat says. mediumFirst chooses the manager medium read last,
-    // when there is one; otherwise the choice stays, or falls on the first
-    // site.
-    void showCharts(const QString &dateFormat, bool mediumFirst);
-    // Keeps the counts of a manager medium just read; cardSize is the card's
-    // capacity, 0 for an I-Button.
-    void takeMedium(const MemoryImage &image, int cardSize);
+    void showCharts(const QString &dateFormat, bool mediumFirst) override;
+    void takeMedium(const MemoryImage &image, int cardSize) override;
 
     enum class PictureFormat { Png, Svg };
     // Saves the chart in view at a size in pixels; false after reporting a
@@ -63,7 +56,6 @@ public:
     QPushButton *cmdSavePng;
     QPushButton *cmdSaveSvg;
     QPushButton *cmdSaveTable;
-    QPushButton *cmdBack;
 
 private:
     QWidget *buildChoices();
@@ -97,3 +89,9 @@ private:
     activity::ActivitySummary m_summary; // of the data chosen
     std::optional<platform::Failure> m_readFailure;
 };
+
+// The maker the charts module exports (chartsMakerSymbol); programs that
+// link the screen in call it directly.
+extern "C" Q_DECL_EXPORT ChartsScreen *orvaneMakeChartsScreen(const Registry &registry,
+                                                              platform::Dialogs &dialogs,
+                                                              const QString &dataFolder);
