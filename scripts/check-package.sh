@@ -33,7 +33,9 @@ done
 echo "== contents"
 dpkg-deb --contents "$deb"
 app=com.orvane.SetupUtility
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 expected="./usr/bin/orvane-setup
+./usr/lib/$multiarch/orvane-setup/orvane-charts.so
 ./usr/share/applications/$app.desktop
 ./usr/share/doc/orvane-setup/changelog.gz
 ./usr/share/doc/orvane-setup/copyright

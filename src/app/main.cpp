@@ -11,6 +11,7 @@
 #include "startupmark.h"
 #include "ui/form1.h"
 #include "ui/formdemodevices.h"
+#include "ui/groupboxstyle.h"
 #include "ui/qtdialogs.h"
 
 #include <QApplication>
@@ -105,6 +106,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvane-setup"));
     QGuiApplication::setDesktopFileName(QStringLiteral(ORVANE_APP_ID));
+    QApplication::setStyle(new GroupBoxStyle);
     // Caught from the start, acted on once the window runs: closed as the
     // user would close it, so that nothing is left half done.
     platform::TerminationSignals terminationSignals;
