@@ -8,6 +8,7 @@
 #include "platform/medium.h"
 #include "platform/simulated/virtualcard.h"
 #include "support/demoharness.h"
+#include "ui/framecharts.h"
 #include "ui/framemanager.h"
 #include "ui/frameoperator.h"
 #include "ui/frameoptions.h"
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void setupCardProgrammedAndReadBack();
     void setupIButtonProgrammed();
     void managerCardExportedAndCleared();
+    void managerCardReadBeforeChartsIsChartedFirst();
     void managerIButtonCollected();
     void operatorCardProgrammed();
     void operatorIButtonGreeted();
@@ -224,6 +226,27 @@ void TestDemoMode::managerCardExportedAndCleared()
     const MemoryImage cleared = imageOf(card.memory());
     QCOMPARE(activity::recordCount(cleared), 0);
     QCOMPARE(cleared[0], imagekind::managerCard);
+}
+
+// The charts screen is made only when first opened, after the card was
+// read: it still offers the card first.
+void TestDemoMode::managerCardReadBeforeChartsIsChartedFirst()
+{
+    Demo d;
+    d.machine.makeChartsScreen = orvaneMakeChartsScreen;
+    d.dialogs.expectMessage(u"Data Saved to Files\r\n\r\nClear the Card?"_s, u"Complete"_s,
+                            MsgIcon::None, MsgButtons::YesNo, MsgAnswer::No);
+    d.devices->insertCard(Card::Manager);
+    d.form.Timer1_Timer();
+    QVERIFY(d.dialogs.allAnswered());
+    QCOMPARE(d.shown(), d.form.frameManager());
+    QVERIFY(!d.form.findChild<FrameCharts *>());
+
+    QTest::mouseClick(d.form.frameManager()->cmdCharts, Qt::LeftButton);
+    QCOMPARE(d.shown(), d.form.frameCharts());
+    const auto *source = d.form.frameCharts()->findChild<QComboBox *>(u"cmbChartSource"_s);
+    QVERIFY2(source->currentText().startsWith(u"Manager Card"_s),
+             qPrintable(source->currentText()));
 }
 
 void TestDemoMode::managerIButtonCollected()

@@ -26,15 +26,15 @@ void Form1::connectCharts()
 ChartsScreen *Form1::frameCharts()
 {
     if (m_frames.charts == nullptr) {
-        if (m_machine.makeChartsScreen == nullptr) {
+        ChartsScreenMaker make = m_machine.makeChartsScreen;
+        if (make == nullptr) {
             const platform::Result<ChartsScreenMaker> loaded
                     = loadChartsModule(chartsModuleFolders());
             if (!platform::show(m_machine.dialogs, loaded))
                 return nullptr;
-            m_machine.makeChartsScreen = *loaded;
+            make = *loaded;
         }
-        m_frames.charts
-                = m_machine.makeChartsScreen(m_registry, m_machine.dialogs, m_machine.dataFolder);
+        m_frames.charts = make(m_registry, m_machine.dialogs, m_machine.dataFolder);
         if (m_unchartedMedium) {
             m_frames.charts->takeMedium(m_unchartedMedium->image, m_unchartedMedium->cardSize);
             m_unchartedMedium.reset();
