@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
-    libpcsclite-dev pcscd vsmartcard-vpcd
+    libpcsclite-dev libpng-dev pcscd vsmartcard-vpcd
     # Benchmarks and development: pcsc_scan is the idle figure's anchor and
     # shows what a reader sees.
     pcsc-tools

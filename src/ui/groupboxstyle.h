@@ -4,11 +4,11 @@
 #include <QProxyStyle>
 
 // The application's style, unchanged but for one thing: under Fusion, the
-// group box frame is drawn from Fusion's own frame image read as the PNG it
-// is. Fusion reads it without naming its format, and Qt then loads every
-// image format plugin (and the SVG library) to find out what it is, at the
-// first paint of the window: a few milliseconds and half a megabyte for
-// nothing.
+// group box frame is drawn from Fusion's own frame image decoded as the PNG
+// it is. Fusion has Qt find out the image's format, which loads every image
+// format plugin (and the SVG library) at the first paint of the window; any
+// QImageReader still reads all their metadata first. Either costs more than
+// the rest of drawing the window's frames.
 class GroupBoxStyle : public QProxyStyle
 {
 public:
