@@ -135,9 +135,6 @@ void TestNumbers::writesHexAndPrintStyle()
     QCOMPARE(numbers::hex2(5), QStringLiteral("05"));
     QCOMPARE(numbers::hex2(0x1FF), QStringLiteral("FF"));
     QCOMPARE(numbers::hex2(-1), QStringLiteral("FF"));
-    QCOMPARE(numbers::hex4(0), QStringLiteral("0000"));
-    QCOMPARE(numbers::hex4(0x1ff), QStringLiteral("01FF"));
-    QCOMPARE(numbers::hex4(0x12345), QStringLiteral("2345"));
 }
 
 QTEST_APPLESS_MAIN(TestNumbers)

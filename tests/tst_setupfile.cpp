@@ -20,13 +20,18 @@ private Q_SLOTS:
 void TestSetupFile::writesQuotedHexLines()
 {
     MemoryImage image;
-    image[0] = 0xA1;
-    image[511] = 0x0F;
+    for (int address = 0; address < 512; ++address)
+        image[address] = std::uint8_t(address * 37 + 0xA1);
     image[512] = 0xEE; // beyond the setup image
     const QByteArray text = setupfile::content(image);
-    QVERIFY(text.startsWith("\"0000\",\"A1\"\r\n\"0001\",\"00\"\r\n"));
-    QVERIFY(text.endsWith("\"01FF\",\"0F\"\r\n"));
+    QVERIFY(text.startsWith("\"0000\",\"A1\"\r\n\"0001\",\"C6\"\r\n"));
     QCOMPARE(text.size(), 512 * 13);
+    for (int address = 0; address < 512; ++address) {
+        const QByteArray line
+                = QString::asprintf("\"%04X\",\"%02X\"\r\n", address, unsigned(image[address]))
+                          .toLatin1();
+        QCOMPARE(text.mid(address * 13, 13), line);
+    }
 }
 
 // Each row reads one line after a line that sets byte 5, and checks the

@@ -155,9 +155,4 @@ QString hex2(qint64 value)
     return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QChar(u'0')).toUpper();
 }
 
-QString hex4(qint64 value)
-{
-    return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QChar(u'0')).toUpper();
-}
-
 } // namespace numbers

@@ -38,8 +38,7 @@ QString formatNumber(qint64 value, QStringView pattern);
 // the digits and a trailing blank: " 12 ", "-5 ".
 QString printNumber(qint64 value);
 
-// The low 8 or 16 bits as exactly two or four upper-case hexadecimal digits.
+// The low 8 bits as exactly two upper-case hexadecimal digits.
 QString hex2(qint64 value);
-QString hex4(qint64 value);
 
 } // namespace numbers

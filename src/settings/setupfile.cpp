@@ -16,16 +16,31 @@ double hexField(QByteArrayView field)
     return numbers::leadingNumber(QStringLiteral("&H") + text);
 }
 
+// A line of the file: "0000","00" and CR LF.
+constexpr qsizetype lineLength = 13;
+
+// Writes the low digits hexadecimal digits of value at out, upper-case and
+// zero-padded, and returns where they end.
+char *upperHex(char *out, unsigned value, int digits)
+{
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+        *out++ = "0123456789ABCDEF"[(value >> shift) & 0xFu];
+    return out;
+}
+
 } // namespace
 
 QByteArray content(const MemoryImage &image)
 {
-    QByteArray text;
-    constexpr qsizetype lineLength = 13; // "0000","00" and CR LF
-    text.reserve(setupImageSize * lineLength);
-    for (int address = 0; address < setupImageSize; ++address)
-        text += '"' + numbers::hex4(address).toLatin1() + "\",\""
-                + numbers::hex2(image[address]).toLatin1() + "\"\r\n";
+    QByteArray text(setupImageSize * lineLength, Qt::Uninitialized);
+    char *out = text.data();
+    for (int address = 0; address < setupImageSize; ++address) {
+        *out++ = '"';
+        out = upperHex(out, unsigned(address), 4);
+        out = std::copy_n("\",\"", 3, out);
+        out = upperHex(out, image[address], 2);
+        out = std::copy_n("\"\r\n", 3, out);
+    }
     return text;
 }
 
