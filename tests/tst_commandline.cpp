@@ -90,9 +90,9 @@ void TestCommandLine::dataDirHoldsTheSettings_data()
 }
 
 // The program starts on the folder given and saves its settings there. They
-// turn the card reader off and name an I-Button port that is not there, so
-// the program touches no device: it stops at the port's error message, which
-// waits for an answer, and the test ends it.
+// turn both readers off, so that the program touches no device and can be
+// ended at any point: killed while opening a port, it would leave the port's
+// lock file behind.
 void TestCommandLine::dataDirHoldsTheSettings()
 {
     QFETCH(bool, joined);
@@ -102,8 +102,7 @@ void TestCommandLine::dataDirHoldsTheSettings()
     {
         QFile file(settings);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[SetUp]\nCardON=False\nIButtonON=True\nCOMport=1\n[Ports]\nCOM1="
-                   + QFile::encodeName(folder.filePath(u"no-such-port"_s)) + '\n');
+        file.write("[SetUp]\nCardON=False\nIButtonON=False\n");
     }
     const auto saved = [&settings] {
         QFile file(settings);
